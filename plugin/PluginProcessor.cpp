@@ -1,0 +1,154 @@
+#include "plugin/PluginProcessor.h"
+
+namespace
+{
+constexpr std::uint32_t sameProgramGuardMs = 3000;
+} // namespace
+
+BoomCurlAudioProcessor::BoomCurlAudioProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, "BoomCurlState", boomcurl::createParameterLayout())
+{
+    using namespace boomcurl::ParamIds;
+    const auto lookUp = [this](const char* id) {
+        auto* value = parameters.getRawParameterValue(id);
+        jassert(value != nullptr);
+        return value;
+    };
+    raw.amount = lookUp(amount);
+    raw.drive = lookUp(drive);
+    raw.squash = lookUp(squash);
+    raw.sub = lookUp(sub);
+    raw.tone = lookUp(tone);
+    raw.toneon = lookUp(toneon);
+    raw.mix = lookUp(mix);
+    raw.output = lookUp(output);
+    raw.split = lookUp(split);
+    raw.mode = lookUp(mode);
+    raw.safety = lookUp(safety);
+    raw.phase = lookUp(phase);
+    raw.bypass = lookUp(bypass);
+}
+
+BoomCurlAudioProcessor::~BoomCurlAudioProcessor() { cancelPendingUpdate(); }
+
+const juce::String BoomCurlAudioProcessor::getName() const { return "BoomCurl"; }
+
+void BoomCurlAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
+
+    cancelPendingUpdate();
+    setLatencySamples(audioPathLatency());
+
+    bypassTarget = raw.bypass->load(std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f;
+    resetRequested.store(false);
+}
+
+void BoomCurlAudioProcessor::releaseResources() {}
+
+void BoomCurlAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    bypassTarget = raw.bypass->load(std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f;
+    runAudioPath(buffer);
+}
+
+void BoomCurlAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // A bypassing host still runs the path, which crossfades to the aligned dry signal and keeps the
+    // reported latency.
+    bypassTarget = 1.0f;
+    runAudioPath(buffer);
+}
+
+void BoomCurlAudioProcessor::runAudioPath(juce::AudioBuffer<float>& buffer)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // The pass-through path holds no state, so a pending reset has nothing to clear.
+    resetRequested.exchange(false);
+    juce::ignoreUnused(buffer);
+}
+
+int BoomCurlAudioProcessor::audioPathLatency() const noexcept { return 0; }
+
+void BoomCurlAudioProcessor::handleAsyncUpdate()
+{
+    const auto latency = audioPathLatency();
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
+}
+
+double BoomCurlAudioProcessor::getTailLengthSeconds() const { return 0.25; }
+
+void BoomCurlAudioProcessor::reset() { resetRequested.store(true); }
+
+juce::AudioProcessorParameter* BoomCurlAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter(boomcurl::ParamIds::bypass);
+}
+
+juce::AudioProcessorEditor* BoomCurlAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+void BoomCurlAudioProcessor::setCurrentProgram(int index)
+{
+    index = juce::jlimit(0, boomcurl::numPrograms - 1, index);
+
+    // A host restoring a project often re-selects the stored program right after the state: that must
+    // not overwrite the restored values.
+    if (index == currentProgram.load() && stateLoaded.load()
+        && juce::Time::getMillisecondCounter() - stateLoadTime.load() < sameProgramGuardMs)
+        return;
+
+    currentProgram.store(index);
+    applyProgram(index);
+}
+
+void BoomCurlAudioProcessor::applyProgram(int index)
+{
+    for (const auto& [id, plainValue] : boomcurl::programs[(size_t)index].values)
+    {
+        if (auto* param = parameters.getParameter(id))
+        {
+            const auto& range = param->getNormalisableRange();
+            param->setValueNotifyingHost(range.convertTo0to1(range.snapToLegalValue(plainValue)));
+        }
+    }
+}
+
+const juce::String BoomCurlAudioProcessor::getProgramName(int index)
+{
+    return boomcurl::programs[index == 1 ? 1u : 0u].name;
+}
+
+void BoomCurlAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void BoomCurlAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
+        return;
+
+    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    stateLoadTime.store(juce::Time::getMillisecondCounter());
+    stateLoaded.store(true);
+}
+
+bool BoomCurlAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new BoomCurlAudioProcessor(); }

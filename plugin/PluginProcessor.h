@@ -1,0 +1,93 @@
+#pragma once
+
+#include "plugin/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+
+// The plug-in's audio processor: one per instance. It owns the parameter tree, answers the host's
+// questions (name, tail, programs, layouts, latency) and routes every block into the audio path.
+class BoomCurlAudioProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
+{
+public:
+    BoomCurlAudioProcessor();
+    ~BoomCurlAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return boomcurl::numPrograms; }
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    // The parameter tree (value tree type "BoomCurlState").
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    // Plain values of the parameters, looked up once; the audio thread reads only these.
+    struct RawValues
+    {
+        std::atomic<float>* amount = nullptr;
+        std::atomic<float>* drive = nullptr;
+        std::atomic<float>* squash = nullptr;
+        std::atomic<float>* sub = nullptr;
+        std::atomic<float>* tone = nullptr;
+        std::atomic<float>* toneon = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* output = nullptr;
+        std::atomic<float>* split = nullptr;
+        std::atomic<float>* mode = nullptr;
+        std::atomic<float>* safety = nullptr;
+        std::atomic<float>* phase = nullptr;
+        std::atomic<float>* bypass = nullptr;
+    };
+
+    void handleAsyncUpdate() override;
+
+    // The audio path proper, shared by both block callbacks. The fold engine plugs in here; until it
+    // does, audio passes through unchanged and the path adds no latency.
+    void runAudioPath(juce::AudioBuffer<float>& buffer);
+    int audioPathLatency() const noexcept;
+
+    void applyProgram(int index);
+
+    RawValues raw;
+    std::atomic<int> currentProgram{0};
+    std::atomic<std::uint32_t> stateLoadTime{0};
+    std::atomic<bool> stateLoaded{false};
+    std::atomic<bool> resetRequested{false};
+    float bypassTarget = 0.0f; // where the bypass crossfade heads: 1 bypassed, 0 active
+
+    double preparedSampleRate = 44100.0;
+    int preparedBlockSize = 512;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoomCurlAudioProcessor)
+};

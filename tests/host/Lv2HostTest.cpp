@@ -1,0 +1,37 @@
+// The built LV2 bundle loaded through the framework's LV2 hosting by its URI.
+#include "host/HostedPlugin.h"
+
+TEST(Lv2Host, LoadsByUriAndProcesses)
+{
+    juce::LV2PluginFormat format;
+    const auto bundle = juce::File(BOOMCURL_LV2_BUNDLE);
+    ASSERT_TRUE(bundle.isDirectory()) << bundle.getFullPathName();
+
+    const auto uris = format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()),
+                                                   false, false);
+    ASSERT_TRUE(uris.contains(BOOMCURL_LV2_URI)) << uris.joinIntoString(", ");
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, BOOMCURL_LV2_URI);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->name, "BoomCurl");
+
+    auto plugin = hosted::create(format, *found[0], 44100.0, 512);
+    ASSERT_NE(plugin, nullptr);
+    // LV2 descriptions carry no parameter order (the framework's host sorts them by URI and adds a
+    // bypass of its own in front), so compare the set of names.
+    auto names = hosted::parameterNames(*plugin);
+    names.remove(0);
+    auto expected = hosted::expectedNames;
+    names.sort(false);
+    expected.sort(false);
+    EXPECT_EQ(names, expected);
+
+    plugin->prepareToPlay(44100.0, 512);
+    const auto input = hosted::noise(2, 4096, 3);
+    const auto output = hosted::process(*plugin, input, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i)) << "channel " << ch << " sample " << i;
+    plugin->releaseResources();
+}

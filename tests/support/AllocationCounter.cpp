@@ -1,0 +1,73 @@
+#include "AllocationCounter.h"
+
+#include <cstdlib>
+
+// The test binary interposes the C allocator (operator new and the framework's heap blocks both end up
+// here) and counts calls made by a thread while it is inside a ScopedCount. glibc exports its own
+// implementations under these names.
+extern "C"
+{
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+}
+
+namespace
+{
+thread_local int countingDepth = 0;
+thread_local std::size_t count = 0;
+
+inline void note()
+{
+    if (countingDepth > 0)
+        ++count;
+}
+} // namespace
+
+extern "C"
+{
+void* malloc(std::size_t size)
+{
+    note();
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t n, std::size_t size)
+{
+    note();
+    return __libc_calloc(n, size);
+}
+
+void* realloc(void* p, std::size_t size)
+{
+    note();
+    return __libc_realloc(p, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    note();
+    return __libc_memalign(alignment, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    note();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    note();
+    *out = __libc_memalign(alignment, size);
+    return *out == nullptr ? 12 /* ENOMEM */ : 0;
+}
+}
+
+namespace alloc
+{
+ScopedCount::ScopedCount() : start(count) { ++countingDepth; }
+ScopedCount::~ScopedCount() { --countingDepth; }
+std::size_t ScopedCount::allocations() const { return count - start; }
+} // namespace alloc

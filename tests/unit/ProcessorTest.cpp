@@ -1,0 +1,228 @@
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+float plainValue(BoomCurlAudioProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue(id)->load();
+}
+
+void setPlain(BoomCurlAudioProcessor& p, const char* id, float plain)
+{
+    auto* param = p.parameters.getParameter(id);
+    param->setValueNotifyingHost(param->convertTo0to1(plain));
+}
+
+void expectProgramValues(BoomCurlAudioProcessor& p, int index)
+{
+    for (const auto& [id, value] : boomcurl::programs[(size_t)index].values)
+        EXPECT_NEAR(plainValue(p, id), value, 1e-3) << id;
+}
+
+juce::MemoryBlock stateOf(BoomCurlAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+juce::AudioBuffer<float> noise(int channels, int frames, int seed)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<float> buffer(channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample(ch, i, random.nextFloat() * 2.0f - 1.0f);
+    return buffer;
+}
+} // namespace
+
+TEST(Processor, Identity)
+{
+    BoomCurlAudioProcessor p;
+    EXPECT_EQ(p.getName(), "BoomCurl");
+    EXPECT_DOUBLE_EQ(p.getTailLengthSeconds(), 0.25);
+    EXPECT_FALSE(p.acceptsMidi());
+    EXPECT_FALSE(p.producesMidi());
+    EXPECT_FALSE(p.isMidiEffect());
+    EXPECT_FALSE(p.supportsMPE());
+    EXPECT_TRUE(p.hasEditor());
+    EXPECT_FALSE(p.supportsDoublePrecisionProcessing());
+    EXPECT_EQ(p.parameters.state.getType().toString(), "BoomCurlState");
+
+    ASSERT_EQ(p.getBusCount(true), 1);
+    ASSERT_EQ(p.getBusCount(false), 1);
+    EXPECT_EQ(p.getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(p.getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(p.getBus(true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ(p.getBus(false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST(Processor, Layouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Row
+    {
+        Set in, out;
+        bool supported;
+    };
+    const Row table[] = {
+        {Set::mono(), Set::mono(), true},           {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::stereo(), false},        {Set::stereo(), Set::mono(), false},
+        {Set::create5point1(), Set::create5point1(), false}, {Set::disabled(), Set::stereo(), false},
+    };
+
+    BoomCurlAudioProcessor p;
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE((row.in.getDescription() + " -> " + row.out.getDescription()).toStdString());
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(row.in);
+        layout.outputBuses.add(row.out);
+        EXPECT_EQ(p.checkBusesLayoutSupported(layout), row.supported);
+    }
+}
+
+TEST(Processor, ProgramNamesAndClamping)
+{
+    BoomCurlAudioProcessor p;
+    EXPECT_EQ(p.getNumPrograms(), 2);
+    EXPECT_EQ(p.getProgramName(0), "Full Reset");
+    EXPECT_EQ(p.getProgramName(1), "Original");
+    for (int index : {-1, 2, 7})
+        EXPECT_EQ(p.getProgramName(index), "Full Reset");
+
+    setPlain(p, "phase", 1.0f);
+    setPlain(p, "bypass", 1.0f);
+
+    p.setCurrentProgram(7);
+    EXPECT_EQ(p.getCurrentProgram(), 1);
+    expectProgramValues(p, 1);
+
+    p.setCurrentProgram(-3);
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+    expectProgramValues(p, 0);
+
+    // Neither program touches phase or bypass.
+    EXPECT_EQ(plainValue(p, "phase"), 1.0f);
+    EXPECT_EQ(plainValue(p, "bypass"), 1.0f);
+}
+
+TEST(Processor, SameProgramRightAfterStateLoadKeepsRestoredValues)
+{
+    BoomCurlAudioProcessor source;
+    setPlain(source, "amount", 37.0f);
+    const auto state = stateOf(source);
+
+    BoomCurlAudioProcessor p;
+    p.setStateInformation(state.getData(), (int)state.getSize());
+    ASSERT_NEAR(plainValue(p, "amount"), 37.0f, 1e-3);
+
+    p.setCurrentProgram(0); // the program it already has, within 3 s: ignored
+    EXPECT_NEAR(plainValue(p, "amount"), 37.0f, 1e-3);
+
+    p.setCurrentProgram(1); // another program applies at once
+    expectProgramValues(p, 1);
+
+    p.setStateInformation(state.getData(), (int)state.getSize());
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    p.setCurrentProgram(1); // the same program, but after 3 s
+    expectProgramValues(p, 1);
+}
+
+TEST(Processor, SelectingTheCurrentProgramWithoutAStateLoadApplies)
+{
+    BoomCurlAudioProcessor p;
+    setPlain(p, "amount", 55.0f);
+    p.setCurrentProgram(0);
+    expectProgramValues(p, 0);
+}
+
+TEST(Processor, StateRoundTripAndMalformedBlocks)
+{
+    BoomCurlAudioProcessor source;
+    setPlain(source, "amount", 12.3f);
+    setPlain(source, "split", 150.0f);
+    setPlain(source, "mode", 1.0f);
+    setPlain(source, "phase", 1.0f);
+    const auto state = stateOf(source);
+
+    BoomCurlAudioProcessor p;
+    p.setStateInformation(state.getData(), (int)state.getSize());
+    for (auto* id : boomcurl::parameterIdsInOrder)
+        EXPECT_EQ(plainValue(p, id), plainValue(source, id)) << id;
+
+    // Garbage, an empty block, a truncated block and a block of another type change nothing.
+    setPlain(p, "amount", 64.0f);
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("OtherPlugin"), foreign);
+    const std::string garbage = "not a state block at all";
+    p.setStateInformation(garbage.data(), (int)garbage.size());
+    p.setStateInformation(nullptr, 0);
+    p.setStateInformation(state.getData(), (int)state.getSize() / 2);
+    p.setStateInformation(foreign.getData(), (int)foreign.getSize());
+    EXPECT_NEAR(plainValue(p, "amount"), 64.0f, 1e-3);
+}
+
+TEST(Processor, PrepareStoresRateAndBlockSize)
+{
+    BoomCurlAudioProcessor p;
+    EXPECT_DOUBLE_EQ(p.getPreparedSampleRate(), 44100.0);
+    EXPECT_EQ(p.getPreparedBlockSize(), 512);
+    p.prepareToPlay(96000.0, 0);
+    EXPECT_DOUBLE_EQ(p.getPreparedSampleRate(), 96000.0);
+    EXPECT_EQ(p.getPreparedBlockSize(), 1);
+    p.prepareToPlay(48000.0, 256);
+    EXPECT_EQ(p.getPreparedBlockSize(), 256);
+}
+
+// Without the fold engine connected the audio path is an exact pass-through with no latency, in both
+// block callbacks, for any block size, mono or stereo, across a host reset.
+TEST(Processor, PassThroughWithoutLatency)
+{
+    for (int channels : {1, 2})
+        for (int blockSize : {1, 64, 441, 512})
+        {
+            SCOPED_TRACE("channels " + std::to_string(channels) + " block " + std::to_string(blockSize));
+            BoomCurlAudioProcessor p;
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add(set);
+            layout.outputBuses.add(set);
+            ASSERT_TRUE(p.setBusesLayout(layout));
+            p.prepareToPlay(48000.0, blockSize);
+            EXPECT_EQ(p.getLatencySamples(), 0);
+
+            const auto input = noise(channels, 2000, blockSize);
+            juce::AudioBuffer<float> buffer(input);
+            juce::MidiBuffer midi;
+            for (int pos = 0, index = 0; pos < input.getNumSamples(); pos += blockSize, ++index)
+            {
+                const auto n = juce::jmin(blockSize, input.getNumSamples() - pos);
+                juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), channels, pos, n);
+                if (index == 3)
+                    p.reset();
+                if (index % 2 == 0)
+                    p.processBlock(block, midi);
+                else
+                    p.processBlockBypassed(block, midi);
+            }
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_EQ(buffer.getSample(ch, i), input.getSample(ch, i));
+        }
+}
+
+TEST(Processor, BufferWithoutChannelsIsLeftAlone)
+{
+    BoomCurlAudioProcessor p;
+    p.prepareToPlay(44100.0, 128);
+    juce::AudioBuffer<float> empty(0, 128);
+    juce::MidiBuffer midi;
+    p.processBlock(empty, midi);
+    EXPECT_EQ(empty.getNumChannels(), 0);
+}

@@ -1,0 +1,51 @@
+#include "plugin/PluginProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+// The block callbacks never allocate: every parameter moved between blocks, both block callbacks,
+// a host reset in between, blocks of every size up to the prepared maximum.
+TEST(RealtimeSafety, BlocksDoNotAllocate)
+{
+    BoomCurlAudioProcessor p;
+    const int maxBlock = 512;
+    p.prepareToPlay(48000.0, maxBlock);
+
+    juce::AudioBuffer<float> buffer(2, maxBlock);
+    juce::MidiBuffer midi;
+    juce::Random random(5);
+    const auto& params = p.getParameters();
+
+    std::size_t allocations = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        params[block % params.size()]->setValue(random.nextFloat());
+        const auto n = 1 + random.nextInt(maxBlock);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 0, n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                view.setSample(ch, i, random.nextFloat() - 0.5f);
+        if (block % 97 == 0)
+            p.reset();
+
+        alloc::ScopedCount count;
+        if (block % 5 == 4)
+            p.processBlockBypassed(view, midi);
+        else
+            p.processBlock(view, midi);
+        allocations += count.allocations();
+    }
+    EXPECT_EQ(allocations, 0u);
+}
+
+TEST(RealtimeSafety, TheCounterSeesAllocations)
+{
+    static void* volatile sink = nullptr; // keeps the compiler from eliding the allocations
+    alloc::ScopedCount count;
+    juce::HeapBlock<float> heap(1000);
+    sink = heap.get();
+    auto owned = std::make_unique<int>(3);
+    sink = owned.get();
+    EXPECT_GE(count.allocations(), 2u);
+    EXPECT_NE(sink, nullptr);
+}

@@ -1,0 +1,178 @@
+// boomcurl-render run as a separate program, the way the demo and users run it.
+#include "plugin/Parameters.h"
+#include "support/RunProcess.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+class RenderTool : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile dirHolder;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        dir = dirHolder.getFile();
+        ASSERT_TRUE(dir.createDirectory());
+    }
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File file(const char* name) const { return dir.getChildFile(name); }
+
+    // Writes seeded noise as a 32-bit float WAV, so that a pass-through can be compared bit for bit.
+    juce::AudioBuffer<float> writeNoise(const juce::File& f, int channels, int frames, double rate = 48000.0)
+    {
+        juce::AudioBuffer<float> buffer(channels, frames);
+        juce::Random random(channels * 1000 + frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                buffer.setSample(ch, i, random.nextFloat() - 0.5f);
+        juce::WavAudioFormat wav;
+        f.deleteFile(); // an output stream on an existing file would append to it
+        auto stream = f.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), rate, (unsigned)channels, 32, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer(buffer, 0, frames);
+        return buffer;
+    }
+
+    static std::unique_ptr<juce::AudioFormatReader> read(const juce::File& f)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(f.createInputStream().release(), true));
+    }
+
+    ProcessResult render(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), BOOMCURL_RENDER_EXE);
+        return runProcess(args);
+    }
+
+    std::string path(const char* name) const { return file(name).getFullPathName().toStdString(); }
+};
+} // namespace
+
+TEST_F(RenderTool, PassThroughEqualsInputPlusTail)
+{
+    for (const auto& [channels, raw] : {std::pair{2, false}, std::pair{1, false}, std::pair{2, true}})
+    {
+        SCOPED_TRACE("channels " + std::to_string(channels) + (raw ? " raw" : ""));
+        const int frames = 10000;
+        const auto input = writeNoise(file("in.wav"), channels, frames);
+        std::vector<std::string> args = {path("in.wav"), path("out.wav"), "--json", "--block", "333"};
+        if (raw)
+            args.push_back("--raw");
+        const auto result = render(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+
+        const auto json = juce::JSON::parse(juce::String(result.out));
+        EXPECT_EQ((int)json["latencySamples"], 0);
+        EXPECT_EQ((double)json["sampleRate"], 48000.0);
+        EXPECT_EQ((int)json["blockSize"], 333);
+        EXPECT_EQ((int)json["channels"], channels);
+        EXPECT_EQ((int)json["frames"], frames + 12000); // plus the 0.25 s tail
+        EXPECT_EQ((int)json["nonFiniteSamples"], 0);
+        EXPECT_FLOAT_EQ((float)(double)json["peak"], input.getMagnitude(0, frames));
+
+        auto reader = read(file("out.wav"));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ((int)reader->numChannels, channels);
+        EXPECT_EQ(reader->bitsPerSample, 32u);
+        EXPECT_TRUE(reader->usesFloatingPointData);
+        ASSERT_EQ(reader->lengthInSamples, frames + 12000);
+        juce::AudioBuffer<float> output(channels, frames + 12000);
+        reader->read(&output, 0, frames + 12000, 0, true, true);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int i = 0; i < frames; ++i)
+                ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i)) << "sample " << i;
+            EXPECT_EQ(output.getMagnitude(ch, frames, 12000), 0.0f);
+        }
+    }
+}
+
+TEST_F(RenderTool, ListParamsInOrder)
+{
+    const auto result = render({"--list-params"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    juce::StringArray lines;
+    lines.addLines(juce::String(result.out).trim());
+    ASSERT_EQ(lines.size(), boomcurl::numParameters);
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].upToFirstOccurrenceOf("\t", false, false), boomcurl::parameterIdsInOrder[(size_t)i]);
+}
+
+TEST_F(RenderTool, StateIsSavedAndRestored)
+{
+    writeNoise(file("in.wav"), 2, 2000);
+    auto result = render({path("in.wav"), path("a.wav"), "--program", "1", "--set", "amount=42.04", "--set",
+                          "mode=Bipolar", "--save-state", path("a.state")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    result = render({path("in.wav"), path("b.wav"), "--load-state", path("a.state"), "--save-state", path("b.state")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    juce::MemoryBlock block;
+    ASSERT_TRUE(file("b.state").loadFileAsData(block));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
+    ASSERT_NE(xml, nullptr);
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    const auto valueOf = [&](const char* id) {
+        return (double)tree.getChildWithProperty("id", id).getProperty("value");
+    };
+    EXPECT_NEAR(valueOf("amount"), 42.0, 1e-4); // snapped like a host
+    EXPECT_EQ(valueOf("mode"), 1.0);
+    EXPECT_NEAR(valueOf("tone"), 8800.0, 1e-3); // from the "Original" program
+}
+
+TEST_F(RenderTool, BadInputIsOneSentenceAndExitCodeTwo)
+{
+    writeNoise(file("in.wav"), 2, 1000);
+    writeNoise(file("three.wav"), 3, 1000);
+    file("text.wav").replaceWithText("this is not audio");
+    file("garbage.state").replaceWithText("not a state block");
+
+    struct Row
+    {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::vector<Row> table = {
+        {{path("missing.wav"), path("out.wav")}, "missing.wav"},
+        {{path("text.wav"), path("out.wav")}, "not a WAV"},
+        {{path("three.wav"), path("out.wav")}, "3 channels"},
+        {{path("in.wav"), path("out.wav"), "--set", "volume=3"}, "volume"},
+        {{path("in.wav"), path("out.wav"), "--set", "amount=150"}, "0 to 100"},
+        {{path("in.wav"), path("out.wav"), "--set", "split=20"}, "50 to 200"},
+        {{path("in.wav"), path("out.wav"), "--set", "mode=2"}, "0 to 1"},
+        {{path("in.wav"), path("out.wav"), "--set", "mode=0.5"}, "0 to 1"},
+        {{path("in.wav"), path("out.wav"), "--set", "drive=loud"}, "drive"},
+        {{path("in.wav"), path("out.wav"), "--set", "amount"}, "ID=VALUE"},
+        {{path("in.wav"), path("out.wav"), "--load-state", path("garbage.state")}, "not a BoomCurl state"},
+        {{path("in.wav"), path("out.wav"), "--load-state", path("none.state")}, "none.state"},
+        {{path("in.wav"), path("out.wav"), "--block", "0"}, "--block"},
+        {{path("in.wav"), path("out.wav"), "--program", "one"}, "--program"},
+        {{path("in.wav"), path("out.wav"), "--bogus"}, "--bogus"},
+        {{path("in.wav")}, "one input and one output"},
+        {{path("in.wav"), path("nowhere/out.wav")}, "folder does not exist"},
+    };
+
+    for (const auto& row : table)
+    {
+        std::string joined;
+        for (const auto& a : row.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const auto result = render(row.args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(row.mentions), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_FALSE(file("out.wav").exists());
+        EXPECT_EQ(dir.getNumberOfChildFiles(juce::File::findFiles), 4) << "a file was left behind";
+    }
+}
