@@ -1,0 +1,230 @@
+#include "engine/LinearPhaseSplitter.h"
+
+#include <cmath>
+
+namespace boomcurl
+{
+namespace
+{
+constexpr int headLength = SplitterKernelTable::headLength;
+} // namespace
+
+void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> kernelTable, float initialPosition)
+{
+    table = std::move(kernelTable);
+    fft = std::make_unique<juce::dsp::FFT>(SplitterKernelTable::fftOrder);
+    numPartitions = table->getNumPartitions();
+
+    history.assign(fftSize, 0.0f);
+    spectra.assign((size_t)numPartitions * 2 * numBins, 0.0f);
+    fftWork.assign((size_t)fftSize * 2, 0.0f);
+    accReal.assign(numBins, 0.0f);
+    accImag.assign(numBins, 0.0f);
+    blendedHeads.assign(2 * headLength, 0.0f);
+    blendedTails.assign((size_t)2 * (size_t)numPartitions * 2 * numBins, 0.0f);
+    tailOut.assign((size_t)maxKernelsInUse * 2 * blockLength, 0.0f);
+
+    reversedHeads.assign((size_t)SplitterKernelTable::numKernels * 2 * headLength, 0.0f);
+    for (int k = 0; k < SplitterKernelTable::numKernels; ++k)
+        for (int f = 0; f < 2; ++f)
+        {
+            const auto* h = table->head(k, (Filter)f);
+            auto* r = reversedHeads.data() + ((size_t)k * 2 + (size_t)f) * headLength;
+            for (int t = 0; t < headLength; ++t)
+                r[t] = h[headLength - 1 - t];
+        }
+
+    target = current = blockStart = blockEnd = juce::jlimit(0.0f, 12.0f, initialPosition);
+    blendedHeadsFor = blendedTailsFor = -1.0f;
+    moving = false;
+    lowest = std::max(0, (int)std::floor(current));
+    highest = std::min({12, (int)std::ceil(current), lowest + 2});
+    blendHeads();
+    reset();
+}
+
+void LinearPhaseSplitter::reset()
+{
+    std::fill(history.begin(), history.end(), 0.0f);
+    std::fill(spectra.begin(), spectra.end(), 0.0f);
+    std::fill(tailOut.begin(), tailOut.end(), 0.0f);
+    newestRow = 0;
+    positionInBlock = 0;
+}
+
+void LinearPhaseSplitter::setTargetPosition(float position) noexcept { target = juce::jlimit(0.0f, 12.0f, position); }
+
+float LinearPhaseSplitter::headDot(const float* reversedHead, int s) const noexcept
+{
+    // The latest 256 inputs are history[s + 1 .. s + 256], oldest first.
+    const float* x = history.data() + s + 1;
+    float sum = 0.0f;
+    for (int i = 0; i < headLength; ++i)
+        sum += reversedHead[i] * x[i];
+    return sum;
+}
+
+float LinearPhaseSplitter::weight(int kernel, int s) const noexcept
+{
+    const float p = blockStart + (blockEnd - blockStart) * (float)(s + 1) / (float)blockLength;
+    return std::max(0.0f, 1.0f - std::abs(p - (float)kernel));
+}
+
+void LinearPhaseSplitter::process(const float* input, float* low, float* high, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const int s = positionInBlock;
+        history[(size_t)(blockLength + s)] = input[i];
+
+        float lo = 0.0f, hi = 0.0f;
+        if (!moving)
+        {
+            lo = headDot(blendedHeads.data(), s) + tailOut[(size_t)s];
+            hi = headDot(blendedHeads.data() + headLength, s) + tailOut[(size_t)(blockLength + s)];
+        }
+        else
+        {
+            for (int k = lowest; k <= highest; ++k)
+            {
+                const float w = weight(k, s);
+                const auto* heads = reversedHeads.data() + (size_t)k * 2 * headLength;
+                const auto* tails = tailOut.data() + (size_t)(k - lowest) * 2 * blockLength;
+                lo += w * (headDot(heads, s) + tails[s]);
+                hi += w * (headDot(heads + headLength, s) + tails[blockLength + s]);
+            }
+        }
+        low[i] = lo;
+        high[i] = hi;
+
+        if (++positionInBlock == blockLength)
+            finishBlock();
+    }
+}
+
+void LinearPhaseSplitter::finishBlock() noexcept
+{
+    positionInBlock = 0;
+
+    // Spectrum of the latest 512 inputs becomes the newest row of the history.
+    if (numPartitions > 0)
+    {
+        std::copy(history.begin(), history.end(), fftWork.begin());
+        std::fill(fftWork.begin() + fftSize, fftWork.end(), 0.0f);
+        fft->performRealOnlyForwardTransform(fftWork.data(), true);
+        newestRow = (newestRow + numPartitions - 1) % numPartitions;
+        auto* re = spectra.data() + (size_t)newestRow * 2 * numBins;
+        auto* im = re + numBins;
+        for (int j = 0; j < numBins; ++j)
+        {
+            re[j] = fftWork[(size_t)j * 2];
+            im[j] = fftWork[(size_t)j * 2 + 1];
+        }
+    }
+    std::copy(history.begin() + blockLength, history.end(), history.begin());
+
+    updatePosition();
+
+    if (!moving)
+    {
+        const bool single = lowest == highest;
+        if (!single)
+            blendTails();
+        for (int f = 0; f < 2; ++f)
+            computeTail(lowest, !single, (Filter)f, tailOut.data() + (size_t)f * blockLength);
+    }
+    else
+    {
+        for (int k = lowest; k <= highest; ++k)
+            for (int f = 0; f < 2; ++f)
+                computeTail(k, false, (Filter)f,
+                            tailOut.data() + ((size_t)(k - lowest) * 2 + (size_t)f) * blockLength);
+    }
+}
+
+void LinearPhaseSplitter::updatePosition() noexcept
+{
+    blockStart = current;
+    blockEnd = current + juce::jlimit(-maxStepPerBlock, maxStepPerBlock, target - current);
+    current = blockEnd;
+    lowest = std::max(0, (int)std::floor(std::min(blockStart, blockEnd)));
+    highest = std::min({12, (int)std::ceil(std::max(blockStart, blockEnd)), lowest + 2});
+    moving = blockEnd != blockStart;
+    if (!moving)
+        blendHeads();
+}
+
+void LinearPhaseSplitter::blendHeads() noexcept
+{
+    if (blendedHeadsFor == current)
+        return;
+    blendedHeadsFor = current;
+    std::fill(blendedHeads.begin(), blendedHeads.end(), 0.0f);
+    for (int k = lowest; k <= highest; ++k)
+    {
+        const float w = std::max(0.0f, 1.0f - std::abs(current - (float)k));
+        const auto* src = reversedHeads.data() + (size_t)k * 2 * headLength;
+        for (int i = 0; i < 2 * headLength; ++i)
+            blendedHeads[(size_t)i] += w * src[i];
+    }
+}
+
+void LinearPhaseSplitter::blendTails() noexcept
+{
+    if (blendedTailsFor == current)
+        return;
+    blendedTailsFor = current;
+    std::fill(blendedTails.begin(), blendedTails.end(), 0.0f);
+    const auto rowSize = (size_t)2 * numBins;
+    for (int k = lowest; k <= highest; ++k)
+    {
+        const float w = std::max(0.0f, 1.0f - std::abs(current - (float)k));
+        for (int f = 0; f < 2; ++f)
+            for (int p = 0; p < numPartitions; ++p)
+            {
+                const auto* src = table->tailReal(k, (Filter)f, p); // re then im, contiguous
+                auto* dst = blendedTails.data() + ((size_t)f * (size_t)numPartitions + (size_t)p) * rowSize;
+                for (size_t j = 0; j < rowSize; ++j)
+                    dst[j] += w * src[j];
+            }
+    }
+}
+
+void LinearPhaseSplitter::computeTail(int kernel, bool blended, Filter f, float* out) noexcept
+{
+    if (numPartitions == 0)
+    {
+        std::fill(out, out + blockLength, 0.0f);
+        return;
+    }
+
+    std::fill(accReal.begin(), accReal.end(), 0.0f);
+    std::fill(accImag.begin(), accImag.end(), 0.0f);
+    const auto rowSize = (size_t)2 * numBins;
+    float* ar = accReal.data();
+    float* ai = accImag.data();
+
+    for (int p = 0; p < numPartitions; ++p)
+    {
+        const auto* xr = spectra.data() + (size_t)((newestRow + p) % numPartitions) * rowSize;
+        const auto* xi = xr + numBins;
+        const auto* hr = blended ? blendedTails.data() + ((size_t)f * (size_t)numPartitions + (size_t)p) * rowSize
+                                 : table->tailReal(kernel, f, p);
+        const auto* hi = hr + numBins;
+        for (int j = 0; j < numBins; ++j)
+        {
+            ar[j] += hr[j] * xr[j] - hi[j] * xi[j];
+            ai[j] += hr[j] * xi[j] + hi[j] * xr[j];
+        }
+    }
+
+    for (int j = 0; j < numBins; ++j)
+    {
+        fftWork[(size_t)j * 2] = ar[j];
+        fftWork[(size_t)j * 2 + 1] = ai[j];
+    }
+    std::fill(fftWork.begin() + 2 * numBins, fftWork.end(), 0.0f);
+    fft->performRealOnlyInverseTransform(fftWork.data());
+    std::copy(fftWork.begin() + blockLength, fftWork.begin() + fftSize, out);
+}
+} // namespace boomcurl

@@ -1,0 +1,165 @@
+// The linear-phase splitter against a plain direct convolution with the same kernels.
+#include "engine/LinearPhaseSplitter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+using boomcurl::LinearPhaseSplitter;
+using boomcurl::SplitterKernelTable;
+
+namespace
+{
+std::vector<float> noise(int n, int seed)
+{
+    juce::Random random(seed);
+    std::vector<float> x((size_t)n);
+    for (auto& v : x)
+        v = random.nextFloat() * 2.0f - 1.0f;
+    return x;
+}
+
+double db(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-300)); }
+
+// Error of `actual` against `expected` relative to the level of `expected`, in dB.
+double relativeErrorDb(const std::vector<float>& actual, const std::vector<double>& expected, size_t from = 0)
+{
+    double err = 0.0, ref = 0.0;
+    for (size_t i = from; i < expected.size(); ++i)
+    {
+        err += (actual[i] - expected[i]) * (actual[i] - expected[i]);
+        ref += expected[i] * expected[i];
+    }
+    return db(std::sqrt(err / ref));
+}
+
+// Position at every sample, following the splitter's rule: blocks of 256 from the start, the position
+// moves by at most a quarter step per block and ramps within a moving block.
+std::vector<double> positionSchedule(int n, double initial, double target)
+{
+    std::vector<double> p((size_t)n);
+    double current = initial;
+    for (int block = 0; block * 256 < n; ++block)
+    {
+        double start = current, end = current;
+        if (block > 0)
+        {
+            end = current + std::clamp(target - current, -0.25, 0.25);
+            current = end;
+        }
+        for (int s = 0; s < 256 && block * 256 + s < n; ++s)
+            p[(size_t)(block * 256 + s)] = start + (end - start) * (s + 1) / 256.0;
+    }
+    return p;
+}
+
+// Weighted sum of full convolutions, sample by sample, in double precision.
+std::array<std::vector<double>, 2> directConvolution(double rate, const std::vector<float>& x,
+                                                     const std::vector<double>& position)
+{
+    std::array<std::array<std::vector<double>, 2>, 13> kernels;
+    for (int k = 0; k < 13; ++k)
+        kernels[(size_t)k] = SplitterKernelTable::designKernelPair(rate, k);
+
+    std::array<std::vector<double>, 2> out{std::vector<double>(x.size()), std::vector<double>(x.size())};
+    for (size_t n = 0; n < x.size(); ++n)
+        for (int k = 0; k < 13; ++k)
+        {
+            const double w = std::max(0.0, 1.0 - std::abs(position[n] - k));
+            if (w == 0.0)
+                continue;
+            for (int f = 0; f < 2; ++f)
+            {
+                const auto& h = kernels[(size_t)k][(size_t)f];
+                double sum = 0.0;
+                const size_t taps = std::min(h.size(), n + 1);
+                for (size_t t = 0; t < taps; ++t)
+                    sum += h[t] * x[n - t];
+                out[(size_t)f][n] += w * sum;
+            }
+        }
+    return out;
+}
+
+std::array<std::vector<float>, 2> runSplitter(double rate, float initial, float target, const std::vector<float>& x)
+{
+    LinearPhaseSplitter splitter;
+    splitter.prepare(SplitterKernelTable::acquire(rate), initial);
+    splitter.setTargetPosition(target);
+    std::array<std::vector<float>, 2> out{std::vector<float>(x.size()), std::vector<float>(x.size())};
+    // Uneven chunks, so that the splitter's 256-sample blocks straddle the calls.
+    const int chunks[] = {1, 37, 300, 512, 255, 1024, 3};
+    for (size_t pos = 0, c = 0; pos < x.size(); ++c)
+    {
+        const auto n = std::min((size_t)chunks[c % 7], x.size() - pos);
+        splitter.process(x.data() + pos, out[0].data() + pos, out[1].data() + pos, (int)n);
+        pos += n;
+    }
+    return out;
+}
+} // namespace
+
+TEST(SplitterKernelTable, DesignAndSharing)
+{
+    struct Row
+    {
+        double rate;
+        int b, partitions;
+    };
+    for (const auto& row : {Row{44100.0, 4704, 36}, Row{48000.0, 5120, 40}})
+    {
+        SCOPED_TRACE(row.rate);
+        const auto table = SplitterKernelTable::acquire(row.rate);
+        EXPECT_EQ(table->getHalfLength(), row.b);
+        EXPECT_EQ(table->getNumPartitions(), row.partitions);
+        EXPECT_EQ(SplitterKernelTable::acquire(row.rate), table) << "instances at one rate share a table";
+
+        for (int k : {0, 6, 12})
+        {
+            const auto pair = SplitterKernelTable::designKernelPair(row.rate, k);
+            ASSERT_EQ((int)pair[0].size(), 2 * row.b + 1);
+            // Response at a frequency, from the taps (the kernel is delayed by b).
+            const auto response = [&](int f, double hz) {
+                std::complex<double> sum;
+                for (size_t t = 0; t < pair[(size_t)f].size(); ++t)
+                    sum += pair[(size_t)f][t] * std::polar(1.0, -2.0 * M_PI * hz * (double)t / row.rate);
+                return std::abs(sum);
+            };
+            const double fk = SplitterKernelTable::cornerFrequency(k);
+            EXPECT_NEAR(response(0, 0.0), 1.0, 1e-4);
+            EXPECT_NEAR(response(1, 0.0), 0.0, 1e-4);
+            EXPECT_NEAR(db(response(0, fk)), -3.01, 0.05);
+            EXPECT_LT(db(response(0, 4.0 * fk)), -80.0);
+            EXPECT_NEAR(response(1, 8.0 * fk), 1.0, 1e-3);
+        }
+    }
+    EXPECT_DOUBLE_EQ(SplitterKernelTable::cornerFrequency(0), 50.0);
+    EXPECT_DOUBLE_EQ(SplitterKernelTable::cornerFrequency(12), 200.0);
+}
+
+TEST(LinearPhaseSplitter, EqualsDirectConvolution)
+{
+    struct Row
+    {
+        double rate;
+        float initial, target;
+    };
+    const float at106Hz = 6.0f * (float)std::log2(106.0 / 100.0) + 6.0f; // 6.504: kernels 6 and 7
+    const Row table[] = {
+        {44100.0, 6.0f, 6.0f},     // sits on the 100 Hz kernel
+        {48000.0, at106Hz, at106Hz}, // blended, steady
+        {48000.0, 0.0f, 12.0f},    // 50 Hz to 200 Hz: 48 moving blocks
+        {44100.0, 12.0f, 3.3f},    // moving down, then steady between kernels
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(std::to_string(row.rate) + " " + std::to_string(row.initial) + " -> " + std::to_string(row.target));
+        const int n = 256 * 52 + 77;
+        const auto x = noise(n, (int)row.rate);
+        const auto out = runSplitter(row.rate, row.initial, row.target, x);
+        const auto ref = directConvolution(row.rate, x, positionSchedule(n, row.initial, row.target));
+        EXPECT_LT(relativeErrorDb(out[0], ref[0]), -100.0);
+        EXPECT_LT(relativeErrorDb(out[1], ref[1]), -100.0);
+    }
+}
