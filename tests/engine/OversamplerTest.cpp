@@ -1,0 +1,146 @@
+// The linear-phase oversampler against the framework's FIR oversampler built from the same designs,
+// and both oversamplers' latencies against the delay a signal actually gets.
+#include "engine/Oversamplers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+using boomcurl::FirOversampler;
+
+namespace
+{
+juce::AudioBuffer<float> noise(int frames, int seed)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<float> b(2, frames);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            b.setSample(ch, i, random.nextFloat() - 0.5f);
+    return b;
+}
+
+// Runs up then straight down, in blocks, leaving the high-rate signal untouched.
+juce::AudioBuffer<float> roundTrip(FirOversampler& os, const juce::AudioBuffer<float>& in, int block,
+                                   std::vector<float>* highOut = nullptr)
+{
+    juce::AudioBuffer<float> out(2, in.getNumSamples());
+    for (int pos = 0; pos < in.getNumSamples(); pos += block)
+    {
+        const int n = std::min(block, in.getNumSamples() - pos);
+        const float* inPtr[2] = {in.getReadPointer(0, pos), in.getReadPointer(1, pos)};
+        auto* const* high = os.processUp(inPtr, 2, n);
+        if (highOut != nullptr)
+            highOut->insert(highOut->end(), high[0], high[0] + n * 16);
+        float* outPtr[2] = {out.getWritePointer(0, pos), out.getWritePointer(1, pos)};
+        os.processDown(outPtr, 2, n);
+    }
+    return out;
+}
+
+juce::AudioBuffer<float> frameworkRoundTrip(juce::dsp::Oversampling<float>& os, const juce::AudioBuffer<float>& in,
+                                            int block, std::vector<float>* highOut = nullptr)
+{
+    juce::AudioBuffer<float> out(in);
+    for (int pos = 0; pos < in.getNumSamples(); pos += block)
+    {
+        const int n = std::min(block, in.getNumSamples() - pos);
+        juce::dsp::AudioBlock<float> b(out.getArrayOfWritePointers(), 2, (size_t)pos, (size_t)n);
+        auto high = os.processSamplesUp(b);
+        if (highOut != nullptr)
+            highOut->insert(highOut->end(), high.getChannelPointer(0), high.getChannelPointer(0) + n * 16);
+        os.processSamplesDown(b);
+    }
+    return out;
+}
+
+double maxDifference(const float* a, const float* b, int n)
+{
+    double d = 0.0;
+    for (int i = 0; i < n; ++i)
+        d = std::max(d, (double)std::abs(a[i] - b[i]));
+    return d;
+}
+
+// Level of (out − in delayed by `delay`) relative to the input, for a sine well inside the pass band.
+double delayedSineErrorDb(const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int delay)
+{
+    double err = 0.0, ref = 0.0;
+    for (int i = 4096; i < in.getNumSamples(); ++i)
+    {
+        const double e = out.getSample(0, i) - in.getSample(0, i - delay);
+        err += e * e;
+        ref += (double)in.getSample(0, i) * in.getSample(0, i);
+    }
+    return 10.0 * std::log10(err / ref);
+}
+
+// Delay of a sine through the system, from the phase difference, in samples (no wrap below a period).
+double measuredDelay(const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, double hz, double rate)
+{
+    std::complex<double> a, b;
+    for (int i = 4096; i < in.getNumSamples(); ++i)
+    {
+        const auto w = std::polar(1.0, -2.0 * M_PI * hz * i / rate);
+        a += (double)in.getSample(0, i) * w;
+        b += (double)out.getSample(0, i) * w;
+    }
+    return -std::arg(b / a) / (2.0 * M_PI * hz / rate);
+}
+
+juce::AudioBuffer<float> sine(double hz, double rate, int frames)
+{
+    juce::AudioBuffer<float> b(2, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            b.setSample(ch, i, 0.5f * (float)std::sin(2.0 * M_PI * hz * i / rate));
+    return b;
+}
+} // namespace
+
+TEST(FirOversampler, MatchesTheFrameworksFirOversampler)
+{
+    FirOversampler ours;
+    ours.prepare(300);
+    juce::dsp::Oversampling<float> framework(2, 4, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                             true, true);
+    framework.initProcessing(300);
+
+    EXPECT_EQ((float)ours.getLatency(), framework.getLatencyInSamples());
+
+    const auto in = noise(5000, 3);
+    std::vector<float> highOurs, highFramework;
+    const auto a = roundTrip(ours, in, 300, &highOurs);
+    const auto b = frameworkRoundTrip(framework, in, 300, &highFramework);
+
+    ASSERT_EQ(highOurs.size(), highFramework.size());
+    EXPECT_LT(maxDifference(highOurs.data(), highFramework.data(), (int)highOurs.size()), 1e-5);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT(maxDifference(a.getReadPointer(ch), b.getReadPointer(ch), in.getNumSamples()), 1e-5);
+}
+
+TEST(Oversamplers, ReportedLatencyIsTheSignalsDelay)
+{
+    const double rate = 48000.0;
+    FirOversampler fir;
+    fir.prepare(512);
+    EXPECT_EQ(fir.getLatency(), 67); // 66.125 from the stages, 0.875 from the fractional delay
+    for (int cycles : {26, 77}) // whole cycles in the measured 12288 samples: about 100 and 300 Hz
+    {
+        const double hz = rate * cycles / 12288.0;
+        const auto in = sine(hz, rate, 16384);
+        fir.reset();
+        EXPECT_NEAR(measuredDelay(in, roundTrip(fir, in, 512), hz, rate), fir.getLatency(), 0.01) << hz << " Hz";
+    }
+
+    // The low-latency oversampler's IIR filters are not linear-phase, so its delay is only close to
+    // the reported one at low frequencies.
+    auto iir = boomcurl::makeLowLatencyOversampler();
+    iir->initProcessing(512);
+    const auto latency = iir->getLatencyInSamples();
+    EXPECT_EQ(latency, std::round(latency));
+    const auto low = sine(50.0, rate, 16384);
+    const auto iirOut = frameworkRoundTrip(*iir, low, 512);
+    EXPECT_LT(delayedSineErrorDb(low, iirOut, (int)latency), -40.0);
+}
