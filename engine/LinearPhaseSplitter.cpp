@@ -56,12 +56,14 @@ void LinearPhaseSplitter::setTargetPosition(float position) noexcept { target = 
 
 float LinearPhaseSplitter::headDot(const float* reversedHead, int s) const noexcept
 {
-    // The latest 256 inputs are history[s + 1 .. s + 256], oldest first.
+    // The latest 256 inputs are history[s + 1 .. s + 256], oldest first. Eight independent partial
+    // sums let the compiler keep the loop in vector registers.
     const float* x = history.data() + s + 1;
-    float sum = 0.0f;
-    for (int i = 0; i < headLength; ++i)
-        sum += reversedHead[i] * x[i];
-    return sum;
+    float partial[8] = {};
+    for (int i = 0; i < headLength; i += 8)
+        for (int j = 0; j < 8; ++j)
+            partial[j] += reversedHead[i + j] * x[i + j];
+    return ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
 }
 
 float LinearPhaseSplitter::weight(int kernel, int s) const noexcept

@@ -163,3 +163,29 @@ TEST(LinearPhaseSplitter, EqualsDirectConvolution)
         EXPECT_LT(relativeErrorDb(out[1], ref[1]), -100.0);
     }
 }
+
+TEST(LinearPhaseSplitter, PositionsAndGlide)
+{
+    // Position for a split frequency, as the parameter update computes it.
+    const auto positionFor = [](double hz) { return std::clamp(6.0 * std::log2(hz / 100.0) + 6.0, 0.0, 12.0); };
+    EXPECT_DOUBLE_EQ(positionFor(50.0), 0.0);
+    EXPECT_DOUBLE_EQ(positionFor(100.0), 6.0);
+    EXPECT_DOUBLE_EQ(positionFor(200.0), 12.0);
+    EXPECT_NEAR(positionFor(106.0), 6.504, 5e-4); // weights 0.496 on kernel 6, 0.504 on kernel 7
+
+    // 50 Hz to 200 Hz: a quarter step per 256 samples, so 48 blocks after the first boundary.
+    LinearPhaseSplitter splitter;
+    splitter.prepare(SplitterKernelTable::acquire(48000.0), 0.0f);
+    splitter.setTargetPosition(12.0f);
+    std::vector<float> x(256, 0.0f), low(256), high(256);
+    int blocks = 0;
+    while (splitter.getCurrentPosition() < 12.0f && blocks < 100)
+    {
+        splitter.process(x.data(), low.data(), high.data(), 256);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 48);
+
+    // Another rate gets a table of its own.
+    EXPECT_NE(SplitterKernelTable::acquire(44100.0), SplitterKernelTable::acquire(48000.0));
+}
