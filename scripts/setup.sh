@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   juce-modules-source
   libflac-dev libvorbis-dev libogg-dev
+  libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
   xvfb xauth
