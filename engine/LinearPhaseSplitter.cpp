@@ -16,13 +16,16 @@ void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> ker
     numPartitions = table->getNumPartitions();
 
     history.assign(fftSize, 0.0f);
-    spectra.assign((size_t)numPartitions * 2 * numBins, 0.0f);
+    spectra.assign((size_t)numPartitions * rowSize, 0.0f);
+    newSpectrum.assign(rowSize, 0.0f);
     fftWork.assign((size_t)fftSize * 2, 0.0f);
     accReal.assign(numBins, 0.0f);
     accImag.assign(numBins, 0.0f);
     blendedHeads.assign(2 * headLength, 0.0f);
-    blendedTails.assign((size_t)2 * (size_t)numPartitions * 2 * numBins, 0.0f);
+    blendedHeadSpectra.assign(2 * rowSize, 0.0f);
+    blendedTails.assign((size_t)2 * (size_t)numPartitions * rowSize, 0.0f);
     tailOut.assign((size_t)maxKernelsInUse * 2 * blockLength, 0.0f);
+    blockOut.assign((size_t)maxKernelsInUse * 2 * blockLength, 0.0f);
 
     reversedHeads.assign((size_t)SplitterKernelTable::numKernels * 2 * headLength, 0.0f);
     for (int k = 0; k < SplitterKernelTable::numKernels; ++k)
@@ -35,11 +38,12 @@ void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> ker
         }
 
     target = current = blockStart = blockEnd = juce::jlimit(0.0f, 12.0f, initialPosition);
-    blendedHeadsFor = blendedTailsFor = -1.0f;
+    blendedHeadsFor = blendedSpectraFor = -1.0f;
     moving = false;
     lowest = std::max(0, (int)std::floor(current));
     highest = std::min({12, (int)std::ceil(current), lowest + 2});
     blendHeads();
+    blendSpectra();
     reset();
 }
 
@@ -50,6 +54,7 @@ void LinearPhaseSplitter::reset()
     std::fill(tailOut.begin(), tailOut.end(), 0.0f);
     newestRow = 0;
     positionInBlock = 0;
+    tailsPending = false; // all-zero history: the zero tails are right
 }
 
 void LinearPhaseSplitter::setTargetPosition(float position) noexcept { target = juce::jlimit(0.0f, 12.0f, position); }
@@ -74,73 +79,133 @@ float LinearPhaseSplitter::weight(int kernel, int s) const noexcept
 
 void LinearPhaseSplitter::process(const float* input, float* low, float* high, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    while (i < n)
     {
-        const int s = positionInBlock;
-        history[(size_t)(blockLength + s)] = input[i];
-
-        float lo = 0.0f, hi = 0.0f;
-        if (!moving)
+        if (positionInBlock == 0 && n - i >= blockLength)
         {
-            lo = headDot(blendedHeads.data(), s) + tailOut[(size_t)s];
-            hi = headDot(blendedHeads.data() + headLength, s) + tailOut[(size_t)(blockLength + s)];
+            processWholeBlock(input + i, low + i, high + i);
+            i += blockLength;
         }
         else
         {
-            for (int k = lowest; k <= highest; ++k)
-            {
-                const float w = weight(k, s);
-                const auto* heads = reversedHeads.data() + (size_t)k * 2 * headLength;
-                const auto* tails = tailOut.data() + (size_t)(k - lowest) * 2 * blockLength;
-                lo += w * (headDot(heads, s) + tails[s]);
-                hi += w * (headDot(heads + headLength, s) + tails[blockLength + s]);
-            }
+            processSample(input[i], low[i], high[i]);
+            ++i;
         }
-        low[i] = lo;
-        high[i] = hi;
-
-        if (++positionInBlock == blockLength)
-            finishBlock();
     }
 }
 
-void LinearPhaseSplitter::finishBlock() noexcept
+void LinearPhaseSplitter::processSample(float x, float& low, float& high) noexcept
 {
-    positionInBlock = 0;
+    if (tailsPending)
+        computeTails();
 
-    // Spectrum of the latest 512 inputs becomes the newest row of the history.
-    if (numPartitions > 0)
+    const int s = positionInBlock;
+    history[(size_t)(blockLength + s)] = x;
+
+    float lo = 0.0f, hi = 0.0f;
+    if (!moving)
     {
-        std::copy(history.begin(), history.end(), fftWork.begin());
-        std::fill(fftWork.begin() + fftSize, fftWork.end(), 0.0f);
-        fft->performRealOnlyForwardTransform(fftWork.data(), true);
-        newestRow = (newestRow + numPartitions - 1) % numPartitions;
-        auto* re = spectra.data() + (size_t)newestRow * 2 * numBins;
-        auto* im = re + numBins;
-        for (int j = 0; j < numBins; ++j)
+        lo = headDot(blendedHeads.data(), s) + tailOut[(size_t)s];
+        hi = headDot(blendedHeads.data() + headLength, s) + tailOut[(size_t)(blockLength + s)];
+    }
+    else
+    {
+        for (int k = lowest; k <= highest; ++k)
         {
-            re[j] = fftWork[(size_t)j * 2];
-            im[j] = fftWork[(size_t)j * 2 + 1];
+            const float w = weight(k, s);
+            const auto* heads = reversedHeads.data() + (size_t)k * 2 * headLength;
+            const auto* tails = tailOut.data() + (size_t)(k - lowest) * 2 * blockLength;
+            lo += w * (headDot(heads, s) + tails[s]);
+            hi += w * (headDot(heads + headLength, s) + tails[blockLength + s]);
         }
     }
-    std::copy(history.begin() + blockLength, history.end(), history.begin());
+    low = lo;
+    high = hi;
 
-    updatePosition();
+    if (++positionInBlock == blockLength)
+    {
+        transformHistory(newSpectrum.data());
+        finishBlock(newSpectrum.data());
+    }
+}
+
+void LinearPhaseSplitter::processWholeBlock(const float* input, float* low, float* high) noexcept
+{
+    // The whole block is here: its spectrum serves the head now and the tail history afterwards.
+    std::copy(input, input + blockLength, history.begin() + blockLength);
+    transformHistory(newSpectrum.data());
+    const float* x = newSpectrum.data();
 
     if (!moving)
     {
-        const bool single = lowest == highest;
-        if (!single)
-            blendTails();
-        for (int f = 0; f < 2; ++f)
-            computeTail(lowest, !single, (Filter)f, tailOut.data() + (size_t)f * blockLength);
+        const bool blended = lowest != highest;
+        convolveBlock(lowest, blended, SplitterKernelTable::lowPass, x, low);
+        convolveBlock(lowest, blended, SplitterKernelTable::highPass, x, high);
     }
     else
     {
         for (int k = lowest; k <= highest; ++k)
             for (int f = 0; f < 2; ++f)
-                computeTail(k, false, (Filter)f,
-                            tailOut.data() + ((size_t)(k - lowest) * 2 + (size_t)f) * blockLength);
+                convolveBlock(k, false, (Filter)f, x, blockOut.data() + ((size_t)(k - lowest) * 2 + (size_t)f) * blockLength);
+        for (int s = 0; s < blockLength; ++s)
+        {
+            float lo = 0.0f, hi = 0.0f;
+            for (int k = lowest; k <= highest; ++k)
+            {
+                const float w = weight(k, s);
+                const auto* out = blockOut.data() + (size_t)(k - lowest) * 2 * blockLength;
+                lo += w * out[s];
+                hi += w * out[blockLength + s];
+            }
+            low[s] = lo;
+            high[s] = hi;
+        }
+    }
+    finishBlock(x);
+}
+
+void LinearPhaseSplitter::transformHistory(float* row) noexcept
+{
+    std::copy(history.begin(), history.end(), fftWork.begin());
+    std::fill(fftWork.begin() + fftSize, fftWork.end(), 0.0f);
+    fft->performRealOnlyForwardTransform(fftWork.data(), true);
+    for (int j = 0; j < numBins; ++j)
+    {
+        row[j] = fftWork[(size_t)j * 2];
+        row[numBins + j] = fftWork[(size_t)j * 2 + 1];
+    }
+}
+
+void LinearPhaseSplitter::finishBlock(const float* newestSpectrum) noexcept
+{
+    positionInBlock = 0;
+    if (numPartitions > 0)
+    {
+        newestRow = (newestRow + numPartitions - 1) % numPartitions;
+        std::copy(newestSpectrum, newestSpectrum + rowSize, spectra.begin() + (ptrdiff_t)newestRow * rowSize);
+    }
+    std::copy(history.begin() + blockLength, history.end(), history.begin());
+
+    updatePosition();
+    tailsPending = true;
+}
+
+void LinearPhaseSplitter::computeTails() noexcept
+{
+    tailsPending = false;
+    if (!moving)
+    {
+        const bool blended = lowest != highest;
+        for (int f = 0; f < 2; ++f)
+            convolveBlock(lowest, blended, (Filter)f, nullptr, tailOut.data() + (size_t)f * blockLength);
+    }
+    else
+    {
+        for (int k = lowest; k <= highest; ++k)
+            for (int f = 0; f < 2; ++f)
+                convolveBlock(k, false, (Filter)f, nullptr,
+                              tailOut.data() + ((size_t)(k - lowest) * 2 + (size_t)f) * blockLength);
     }
 }
 
@@ -153,7 +218,11 @@ void LinearPhaseSplitter::updatePosition() noexcept
     highest = std::min({12, (int)std::ceil(std::max(blockStart, blockEnd)), lowest + 2});
     moving = blockEnd != blockStart;
     if (!moving)
+    {
         blendHeads();
+        if (lowest != highest)
+            blendSpectra();
+    }
 }
 
 void LinearPhaseSplitter::blendHeads() noexcept
@@ -171,53 +240,59 @@ void LinearPhaseSplitter::blendHeads() noexcept
     }
 }
 
-void LinearPhaseSplitter::blendTails() noexcept
+void LinearPhaseSplitter::blendSpectra() noexcept
 {
-    if (blendedTailsFor == current)
+    if (blendedSpectraFor == current)
         return;
-    blendedTailsFor = current;
+    blendedSpectraFor = current;
     std::fill(blendedTails.begin(), blendedTails.end(), 0.0f);
-    const auto rowSize = (size_t)2 * numBins;
+    std::fill(blendedHeadSpectra.begin(), blendedHeadSpectra.end(), 0.0f);
+    const auto accumulate = [](float w, const float* src, float* dst) {
+        for (int j = 0; j < rowSize; ++j)
+            dst[j] += w * src[j];
+    };
     for (int k = lowest; k <= highest; ++k)
     {
         const float w = std::max(0.0f, 1.0f - std::abs(current - (float)k));
         for (int f = 0; f < 2; ++f)
+        {
+            accumulate(w, table->headSpectrum(k, (Filter)f), blendedHeadSpectra.data() + (size_t)f * rowSize);
             for (int p = 0; p < numPartitions; ++p)
-            {
-                const auto* src = table->tailReal(k, (Filter)f, p); // re then im, contiguous
-                auto* dst = blendedTails.data() + ((size_t)f * (size_t)numPartitions + (size_t)p) * rowSize;
-                for (size_t j = 0; j < rowSize; ++j)
-                    dst[j] += w * src[j];
-            }
+                accumulate(w, table->tailReal(k, (Filter)f, p),
+                           blendedTails.data() + ((size_t)f * (size_t)numPartitions + (size_t)p) * rowSize);
+        }
     }
 }
 
-void LinearPhaseSplitter::computeTail(int kernel, bool blended, Filter f, float* out) noexcept
+void LinearPhaseSplitter::convolveBlock(int kernel, bool blended, Filter f, const float* headInput,
+                                        float* out) noexcept
 {
-    if (numPartitions == 0)
-    {
-        std::fill(out, out + blockLength, 0.0f);
-        return;
-    }
-
-    std::fill(accReal.begin(), accReal.end(), 0.0f);
-    std::fill(accImag.begin(), accImag.end(), 0.0f);
-    const auto rowSize = (size_t)2 * numBins;
     float* ar = accReal.data();
     float* ai = accImag.data();
+    std::fill(accReal.begin(), accReal.end(), 0.0f);
+    std::fill(accImag.begin(), accImag.end(), 0.0f);
 
-    for (int p = 0; p < numPartitions; ++p)
-    {
-        const auto* xr = spectra.data() + (size_t)((newestRow + p) % numPartitions) * rowSize;
-        const auto* xi = xr + numBins;
-        const auto* hr = blended ? blendedTails.data() + ((size_t)f * (size_t)numPartitions + (size_t)p) * rowSize
-                                 : table->tailReal(kernel, f, p);
-        const auto* hi = hr + numBins;
+    const auto multiplyAdd = [ar, ai](const float* h, const float* x) {
+        const float* hr = h;
+        const float* hi = h + numBins;
+        const float* xr = x;
+        const float* xi = x + numBins;
         for (int j = 0; j < numBins; ++j)
         {
             ar[j] += hr[j] * xr[j] - hi[j] * xi[j];
             ai[j] += hr[j] * xi[j] + hi[j] * xr[j];
         }
+    };
+
+    if (headInput != nullptr)
+        multiplyAdd(blended ? blendedHeadSpectra.data() + (size_t)f * rowSize : table->headSpectrum(kernel, f),
+                    headInput);
+    for (int p = 0; p < numPartitions; ++p)
+    {
+        const auto* x = spectra.data() + (size_t)((newestRow + p) % numPartitions) * rowSize;
+        const auto* h = blended ? blendedTails.data() + ((size_t)f * (size_t)numPartitions + (size_t)p) * rowSize
+                                : table->tailReal(kernel, f, p);
+        multiplyAdd(h, x);
     }
 
     for (int j = 0; j < numBins; ++j)

@@ -11,8 +11,11 @@ namespace boomcurl
 {
 // Linear-phase band split of one channel. Each output is the convolution of the input with the kernel
 // pair at the current position (a fractional kernel index 0..12), blended linearly between the two
-// neighbouring kernels. The first 256 taps are applied directly, the rest as a uniformly partitioned
-// overlap-save convolution in blocks of 256 samples, so the outputs carry exactly the kernels' delay b.
+// neighbouring kernels. The kernels are cut into 256-sample partitions: the tail partitions run as a
+// uniformly partitioned overlap-save convolution on 512-point transforms, once per 256 samples. The
+// first partition (the head) is applied directly, sample by sample, when the host hands over less than
+// a whole aligned block; when a whole 256-sample block is at hand it goes through the same transform as
+// the tail. Either way the outputs carry exactly the kernels' delay b and nothing more.
 // The position glides towards its target by at most a quarter step per 256 samples.
 class LinearPhaseSplitter
 {
@@ -34,15 +37,24 @@ public:
 private:
     using Filter = SplitterKernelTable::Filter;
     static constexpr int numBins = SplitterKernelTable::numBins;
+    static constexpr int rowSize = 2 * numBins; // one spectrum: re[257] | im[257]
     static constexpr int fftSize = SplitterKernelTable::fftSize;
     static constexpr int maxKernelsInUse = 3;
 
-    void finishBlock() noexcept;
+    void processWholeBlock(const float* input, float* low, float* high) noexcept;
+    void processSample(float x, float& low, float& high) noexcept;
+
+    void transformHistory(float* row) noexcept;
+    void finishBlock(const float* newestSpectrum) noexcept;
     void updatePosition() noexcept;
     void blendHeads() noexcept;
-    void blendTails() noexcept;
-    // Overlap-save sum over the partitions with the given tail spectra source, one inverse transform.
-    void computeTail(int kernel, bool blended, Filter f, float* out) noexcept;
+    void blendSpectra() noexcept;
+    void computeTails() noexcept;
+
+    // Overlap-save output of one filter for the block: sum over the tail partitions of the kernel (or of
+    // the blended kernels) times the input spectra, plus, if `headInput` is given, the head partition times
+    // that spectrum; one inverse transform; the 256 valid samples go to `out`.
+    void convolveBlock(int kernel, bool blended, Filter f, const float* headInput, float* out) noexcept;
     float headDot(const float* reversedHead, int s) const noexcept;
     float weight(int kernel, int s) const noexcept;
 
@@ -50,18 +62,22 @@ private:
     std::unique_ptr<juce::dsp::FFT> fft;
     int numPartitions = 0;
 
-    std::vector<float> history;       // 512: previous block, then the block being filled
-    std::vector<float> spectra;       // ring of P rows: re[257] | im[257]
+    std::vector<float> history;     // 512: previous block, then the block being filled
+    std::vector<float> spectra;     // ring of P input spectra, newest first from newestRow
     int newestRow = 0;
-    std::vector<float> fftWork;       // 2 * 512
+    std::vector<float> newSpectrum; // spectrum of the block just completed (whole-block path)
+    std::vector<float> fftWork;     // 2 * 512
     std::vector<float> accReal, accImag;
 
-    std::vector<float> reversedHeads;  // [kernel][filter][256], reversed for a forward dot product
-    std::vector<float> blendedHeads;   // [filter][256], reversed
-    std::vector<float> blendedTails;   // [filter][partition][re | im]
-    float blendedHeadsFor = -1.0f, blendedTailsFor = -1.0f;
+    std::vector<float> reversedHeads;       // [kernel][filter][256], reversed for a forward dot product
+    std::vector<float> blendedHeads;        // [filter][256], reversed
+    std::vector<float> blendedHeadSpectra;  // [filter][re | im]
+    std::vector<float> blendedTails;        // [filter][partition][re | im]
+    float blendedHeadsFor = -1.0f, blendedSpectraFor = -1.0f;
 
-    std::vector<float> tailOut;        // [kernel slot][filter][256] for the block being output
+    std::vector<float> tailOut;   // [kernel slot][filter][256] for the block being output
+    std::vector<float> blockOut;  // [kernel slot][filter][256] whole-block outputs while moving
+    bool tailsPending = false;    // the tails of the current block are computed when first needed
     int positionInBlock = 0;
 
     float target = 6.0f, current = 6.0f, blockStart = 6.0f, blockEnd = 6.0f;

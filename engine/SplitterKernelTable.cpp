@@ -72,6 +72,7 @@ SplitterKernelTable::SplitterKernelTable(double rate)
 {
     heads.assign((size_t)numKernels * 2 * headLength, 0.0f);
     tails.assign((size_t)numKernels * 2 * (size_t)numPartitions * 2 * numBins, 0.0f);
+    headSpectra.assign((size_t)numKernels * 2 * 2 * numBins, 0.0f);
 
     juce::dsp::FFT fft(fftOrder);
     std::vector<float> work((size_t)fftSize * 2);
@@ -84,25 +85,26 @@ SplitterKernelTable::SplitterKernelTable(double rate)
             const auto& kernel = pair[(size_t)f];
             const auto tap = [&](int t) { return t < (int)kernel.size() ? (float)kernel[(size_t)t] : 0.0f; };
 
-            auto* h = heads.data() + ((size_t)k * 2 + (size_t)f) * headLength;
-            for (int t = 0; t < headLength; ++t)
-                h[t] = tap(t);
-
-            for (int p = 0; p < numPartitions; ++p)
-            {
+            // 256 taps starting at `first`, zero-padded to 512 and transformed, into split re/im.
+            const auto transformPartition = [&](int first, float* re) {
                 std::fill(work.begin(), work.end(), 0.0f);
                 for (int t = 0; t < partitionLength; ++t)
-                    work[(size_t)t] = tap(headLength + partitionLength * p + t);
+                    work[(size_t)t] = tap(first + t);
                 fft.performRealOnlyForwardTransform(work.data(), true);
-
-                auto* re = const_cast<float*>(tailReal(k, (Filter)f, p));
-                auto* im = const_cast<float*>(tailImag(k, (Filter)f, p));
                 for (int j = 0; j < numBins; ++j)
                 {
                     re[j] = work[(size_t)j * 2];
-                    im[j] = work[(size_t)j * 2 + 1];
+                    re[numBins + j] = work[(size_t)j * 2 + 1];
                 }
-            }
+            };
+
+            auto* h = heads.data() + ((size_t)k * 2 + (size_t)f) * headLength;
+            for (int t = 0; t < headLength; ++t)
+                h[t] = tap(t);
+            transformPartition(0, headSpectra.data() + headSpectrumOffset(k, (Filter)f));
+
+            for (int p = 0; p < numPartitions; ++p)
+                transformPartition(headLength + partitionLength * p, tails.data() + tailOffset(k, (Filter)f, p));
         }
     }
 }

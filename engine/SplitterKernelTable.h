@@ -45,20 +45,32 @@ public:
     {
         return heads.data() + ((size_t)kernel * 2 + (size_t)f) * headLength;
     }
+    // The head as a 512-point spectrum (zero-padded), real then imaginary parts: used when a whole
+    // 256-sample block of input is at hand, so the head can go through the transform as well.
+    const float* headSpectrum(int kernel, Filter f) const noexcept
+    {
+        return headSpectra.data() + headSpectrumOffset(kernel, f);
+    }
     // Tail partition p of a kernel: real parts, then imaginary parts, numBins each.
     const float* tailReal(int kernel, Filter f, int p) const noexcept { return tailData(kernel, f, p); }
     const float* tailImag(int kernel, Filter f, int p) const noexcept { return tailData(kernel, f, p) + numBins; }
 
 private:
-    const float* tailData(int kernel, Filter f, int p) const noexcept
+    static size_t headSpectrumOffset(int kernel, Filter f) noexcept
     {
-        return tails.data() + ((((size_t)kernel * 2 + (size_t)f) * (size_t)numPartitions + (size_t)p) * 2 * numBins);
+        return ((size_t)kernel * 2 + (size_t)f) * 2 * numBins;
     }
+    size_t tailOffset(int kernel, Filter f, int p) const noexcept
+    {
+        return (((size_t)kernel * 2 + (size_t)f) * (size_t)numPartitions + (size_t)p) * 2 * numBins;
+    }
+    const float* tailData(int kernel, Filter f, int p) const noexcept { return tails.data() + tailOffset(kernel, f, p); }
 
     double sampleRate;
     int halfLength;
     int numPartitions;
     std::vector<float> heads; // [kernel][filter][256]
     std::vector<float> tails; // [kernel][filter][partition][re 257 | im 257]
+    std::vector<float> headSpectra; // [kernel][filter][re 257 | im 257]
 };
 } // namespace boomcurl
