@@ -7,6 +7,28 @@ namespace boomcurl
 namespace
 {
 constexpr int headLength = SplitterKernelTable::headLength;
+constexpr int numBins = SplitterKernelTable::numBins;
+
+// acc += a·x and acc2 += b·x over one spectrum (split re/im), for both filters at once. Built for the
+// baseline and, picked at load time where the processor has them, for AVX2 with FMA.
+__attribute__((target_clones("arch=haswell", "default"))) void multiplyAddPair(
+    float* __restrict lr, float* __restrict li, float* __restrict hr, float* __restrict hi,
+    const float* __restrict a, const float* __restrict b, const float* __restrict x) noexcept
+{
+    const float* xr = x;
+    const float* xi = x + numBins;
+    const float* ar = a;
+    const float* ai = a + numBins;
+    const float* br = b;
+    const float* bi = b + numBins;
+    for (int j = 0; j < numBins; ++j)
+    {
+        lr[j] += ar[j] * xr[j] - ai[j] * xi[j];
+        li[j] += ar[j] * xi[j] + ai[j] * xr[j];
+        hr[j] += br[j] * xr[j] - bi[j] * xi[j];
+        hi[j] += br[j] * xi[j] + bi[j] * xr[j];
+    }
+}
 } // namespace
 
 void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> kernelTable, float initialPosition)
@@ -19,8 +41,7 @@ void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> ker
     spectra.assign((size_t)numPartitions * rowSize, 0.0f);
     newSpectrum.assign(rowSize, 0.0f);
     fftWork.assign((size_t)fftSize * 2, 0.0f);
-    accReal.assign(numBins, 0.0f);
-    accImag.assign(numBins, 0.0f);
+    acc.assign(4 * numBins, 0.0f);
     blendedHeads.assign(2 * headLength, 0.0f);
     blendedHeadSpectra.assign(2 * rowSize, 0.0f);
     blendedTails.assign((size_t)2 * (size_t)numPartitions * rowSize, 0.0f);
@@ -139,15 +160,15 @@ void LinearPhaseSplitter::processWholeBlock(const float* input, float* low, floa
 
     if (!moving)
     {
-        const bool blended = lowest != highest;
-        convolveBlock(lowest, blended, SplitterKernelTable::lowPass, x, low);
-        convolveBlock(lowest, blended, SplitterKernelTable::highPass, x, high);
+        convolveBlock(lowest, lowest != highest, x, low, high);
     }
     else
     {
         for (int k = lowest; k <= highest; ++k)
-            for (int f = 0; f < 2; ++f)
-                convolveBlock(k, false, (Filter)f, x, blockOut.data() + ((size_t)(k - lowest) * 2 + (size_t)f) * blockLength);
+        {
+            auto* out = blockOut.data() + (size_t)(k - lowest) * 2 * blockLength;
+            convolveBlock(k, false, x, out, out + blockLength);
+        }
         for (int s = 0; s < blockLength; ++s)
         {
             float lo = 0.0f, hi = 0.0f;
@@ -194,18 +215,11 @@ void LinearPhaseSplitter::finishBlock(const float* newestSpectrum) noexcept
 void LinearPhaseSplitter::computeTails() noexcept
 {
     tailsPending = false;
-    if (!moving)
+    const int last = moving ? highest : lowest;
+    for (int k = lowest; k <= last; ++k)
     {
-        const bool blended = lowest != highest;
-        for (int f = 0; f < 2; ++f)
-            convolveBlock(lowest, blended, (Filter)f, nullptr, tailOut.data() + (size_t)f * blockLength);
-    }
-    else
-    {
-        for (int k = lowest; k <= highest; ++k)
-            for (int f = 0; f < 2; ++f)
-                convolveBlock(k, false, (Filter)f, nullptr,
-                              tailOut.data() + ((size_t)(k - lowest) * 2 + (size_t)f) * blockLength);
+        auto* out = tailOut.data() + (size_t)(k - lowest) * 2 * blockLength;
+        convolveBlock(k, !moving && lowest != highest, nullptr, out, out + blockLength);
     }
 }
 
@@ -264,41 +278,49 @@ void LinearPhaseSplitter::blendSpectra() noexcept
     }
 }
 
-void LinearPhaseSplitter::convolveBlock(int kernel, bool blended, Filter f, const float* headInput,
-                                        float* out) noexcept
+void LinearPhaseSplitter::convolveBlock(int kernel, bool blended, const float* headInput, float* outLow,
+                                        float* outHigh) noexcept
 {
-    float* ar = accReal.data();
-    float* ai = accImag.data();
-    std::fill(accReal.begin(), accReal.end(), 0.0f);
-    std::fill(accImag.begin(), accImag.end(), 0.0f);
+    // Both filters in one pass, so every input spectrum is loaded once.
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    float* lr = acc.data();
+    float* li = lr + numBins;
+    float* hr = li + numBins;
+    float* hi = hr + numBins;
 
-    const auto multiplyAdd = [ar, ai](const float* h, const float* x) {
-        const float* hr = h;
-        const float* hi = h + numBins;
-        const float* xr = x;
-        const float* xi = x + numBins;
-        for (int j = 0; j < numBins; ++j)
-        {
-            ar[j] += hr[j] * xr[j] - hi[j] * xi[j];
-            ai[j] += hr[j] * xi[j] + hi[j] * xr[j];
-        }
+    const auto multiplyAdd = [=](const float* low, const float* high, const float* x) {
+        multiplyAddPair(lr, li, hr, hi, low, high, x);
     };
 
     if (headInput != nullptr)
-        multiplyAdd(blended ? blendedHeadSpectra.data() + (size_t)f * rowSize : table->headSpectrum(kernel, f),
-                    headInput);
+    {
+        if (blended)
+            multiplyAdd(blendedHeadSpectra.data(), blendedHeadSpectra.data() + rowSize, headInput);
+        else
+            multiplyAdd(table->headSpectrum(kernel, SplitterKernelTable::lowPass),
+                        table->headSpectrum(kernel, SplitterKernelTable::highPass), headInput);
+    }
     for (int p = 0; p < numPartitions; ++p)
     {
         const auto* x = spectra.data() + (size_t)((newestRow + p) % numPartitions) * rowSize;
-        const auto* h = blended ? blendedTails.data() + ((size_t)f * (size_t)numPartitions + (size_t)p) * rowSize
-                                : table->tailReal(kernel, f, p);
-        multiplyAdd(h, x);
+        if (blended)
+            multiplyAdd(blendedTails.data() + (size_t)p * rowSize,
+                        blendedTails.data() + ((size_t)numPartitions + (size_t)p) * rowSize, x);
+        else
+            multiplyAdd(table->tailReal(kernel, SplitterKernelTable::lowPass, p),
+                        table->tailReal(kernel, SplitterKernelTable::highPass, p), x);
     }
 
+    inverseTransform(lr, li, outLow);
+    inverseTransform(hr, hi, outHigh);
+}
+
+void LinearPhaseSplitter::inverseTransform(const float* re, const float* im, float* out) noexcept
+{
     for (int j = 0; j < numBins; ++j)
     {
-        fftWork[(size_t)j * 2] = ar[j];
-        fftWork[(size_t)j * 2 + 1] = ai[j];
+        fftWork[(size_t)j * 2] = re[j];
+        fftWork[(size_t)j * 2 + 1] = im[j];
     }
     std::fill(fftWork.begin() + 2 * numBins, fftWork.end(), 0.0f);
     fft->performRealOnlyInverseTransform(fftWork.data());

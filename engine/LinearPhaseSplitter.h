@@ -51,10 +51,11 @@ private:
     void blendSpectra() noexcept;
     void computeTails() noexcept;
 
-    // Overlap-save output of one filter for the block: sum over the tail partitions of the kernel (or of
-    // the blended kernels) times the input spectra, plus, if `headInput` is given, the head partition times
-    // that spectrum; one inverse transform; the 256 valid samples go to `out`.
-    void convolveBlock(int kernel, bool blended, Filter f, const float* headInput, float* out) noexcept;
+    // Overlap-save outputs of both filters for the block: sum over the tail partitions of the kernel (or
+    // of the blended kernels) times the input spectra, plus, if `headInput` is given, the head partition
+    // times that spectrum; one inverse transform per filter; the 256 valid samples go to the outputs.
+    void convolveBlock(int kernel, bool blended, const float* headInput, float* outLow, float* outHigh) noexcept;
+    void inverseTransform(const float* re, const float* im, float* out) noexcept;
     float headDot(const float* reversedHead, int s) const noexcept;
     float weight(int kernel, int s) const noexcept;
 
@@ -67,7 +68,7 @@ private:
     int newestRow = 0;
     std::vector<float> newSpectrum; // spectrum of the block just completed (whole-block path)
     std::vector<float> fftWork;     // 2 * 512
-    std::vector<float> accReal, accImag;
+    std::vector<float> acc;         // low re | low im | high re | high im
 
     std::vector<float> reversedHeads;       // [kernel][filter][256], reversed for a forward dot product
     std::vector<float> blendedHeads;        // [filter][256], reversed
