@@ -37,20 +37,45 @@ int SplitterKernelTable::halfLengthFor(double sampleRate)
 
 double SplitterKernelTable::cornerFrequency(int kernelIndex) { return 100.0 * std::pow(2.0, (kernelIndex - 6) / 6.0); }
 
+int SplitterKernelTable::designOrderFor(double sampleRate)
+{
+    return juce::roundToInt(std::log2((double)nextPowerOfTwoAtLeast(8 * halfLengthFor(sampleRate) + 4)));
+}
+
 std::array<std::vector<double>, 2> SplitterKernelTable::designKernelPair(double sampleRate, int kernelIndex)
 {
+    juce::dsp::FFT fft(designOrderFor(sampleRate));
+    DesignScratch scratch;
+    return designKernelPair(sampleRate, kernelIndex, fft, scratch);
+}
+
+std::array<std::vector<double>, 2> SplitterKernelTable::designKernelPair(double sampleRate, int kernelIndex,
+                                                                         const juce::dsp::FFT& fft,
+                                                                         DesignScratch& scratch)
+{
     const int b = halfLengthFor(sampleRate);
-    const int m = nextPowerOfTwoAtLeast(8 * b + 4);
+    const int m = fft.getSize();
     const double fk = cornerFrequency(kernelIndex);
 
-    // Zero-phase magnitude responses, mirrored, then back to time with an inverse transform.
-    juce::dsp::FFT fft(juce::roundToInt(std::log2((double)m)));
-    std::vector<float> low((size_t)m * 2, 0.0f), comp((size_t)m * 2, 0.0f);
+    // Zero-phase magnitude responses, then back to time with an inverse transform (which reads only the
+    // non-negative frequencies; the imaginary parts stay zero).
+    auto& low = scratch.low;
+    auto& comp = scratch.comp;
+    low.resize((size_t)m * 2);
+    comp.resize((size_t)m * 2);
+    std::fill(low.begin(), low.begin() + m + 2, 0.0f);
+    std::fill(comp.begin(), comp.begin() + m + 2, 0.0f);
+    const auto pow16 = [](double v) {
+        v *= v; // ^2
+        v *= v; // ^4
+        v *= v; // ^8
+        return v * v;
+    };
     for (int j = 0; j <= m / 2; ++j)
     {
         const double f = std::max(1e-9, j * sampleRate / m);
-        low[(size_t)j * 2] = (float)(1.0 / std::sqrt(1.0 + std::pow(f / fk, 16.0)));
-        comp[(size_t)j * 2] = (float)(1.0 - 1.0 / std::sqrt(1.0 + std::pow(fk / f, 16.0)));
+        low[(size_t)j * 2] = (float)(1.0 / std::sqrt(1.0 + pow16(f / fk)));
+        comp[(size_t)j * 2] = (float)(1.0 - 1.0 / std::sqrt(1.0 + pow16(fk / f)));
     }
     fft.performRealOnlyInverseTransform(low.data());
     fft.performRealOnlyInverseTransform(comp.data());
@@ -75,11 +100,13 @@ SplitterKernelTable::SplitterKernelTable(double rate)
     headSpectra.assign((size_t)numKernels * 2 * 2 * numBins, 0.0f);
 
     juce::dsp::FFT fft(fftOrder);
+    const juce::dsp::FFT designFft(designOrderFor(rate)); // planned once for all 13 kernels
+    DesignScratch scratch;
     std::vector<float> work((size_t)fftSize * 2);
 
     for (int k = 0; k < numKernels; ++k)
     {
-        const auto pair = designKernelPair(rate, k);
+        const auto pair = designKernelPair(rate, k, designFft, scratch);
         for (int f = 0; f < 2; ++f)
         {
             const auto& kernel = pair[(size_t)f];

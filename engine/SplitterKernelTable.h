@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -34,6 +36,13 @@ public:
 
     // Kernel design, exposed so that a plain convolution can check the fast one: the full 2b + 1 taps.
     static std::array<std::vector<double>, 2> designKernelPair(double sampleRate, int kernelIndex);
+    struct DesignScratch
+    {
+        std::vector<float> low, comp;
+    };
+    static std::array<std::vector<double>, 2> designKernelPair(double sampleRate, int kernelIndex,
+                                                               const juce::dsp::FFT& designFft, DesignScratch& scratch);
+    static int designOrderFor(double sampleRate); // size M = 2^order of the design transform
     static int halfLengthFor(double sampleRate);
     static double cornerFrequency(int kernelIndex);
 
