@@ -14,76 +14,106 @@ std::vector<float> halfBandTaps(float transition, float attenuationDb)
 
 FirHalfBandStage::FirHalfBandStage(float transitionUp, float attenuationUpDb, float transitionDown,
                                    float attenuationDownDb)
-    : upTaps(halfBandTaps(transitionUp, attenuationUpDb)), downTaps(halfBandTaps(transitionDown, attenuationDownDb))
 {
+    const auto split = [](const std::vector<float>& h, float scale, bool up, Polyphase& phase) {
+        const int n = (int)h.size();
+        const int centre = (n - 1) / 2; // odd for a half-band design
+        jassert(centre % 2 == 1);
+        phase.evenTaps.clear();
+        for (int t = 0; t < n; t += 2)
+            phase.evenTaps.push_back(scale * h[(size_t)t]);
+        phase.centreTap = scale * h[(size_t)centre];
+        // Up: odd output i is the centre tap times input i - (c - 1)/2. Down: output i takes the odd
+        // high-rate sample i - (c + 1)/2 through the centre tap.
+        phase.centreDelay = up ? (centre - 1) / 2 : (centre + 1) / 2;
+        return n;
+    };
+    // Up-sampling inserts zeros, so the up filter carries a gain of 2.
+    upTapCount = split(halfBandTaps(transitionUp, attenuationUpDb), 2.0f, true, upPhase);
+    downTapCount = split(halfBandTaps(transitionDown, attenuationDownDb), 1.0f, false, downPhase);
 }
 
-void FirHalfBandStage::prepare(int)
+void FirHalfBandStage::prepare(int maxInputSamples)
 {
-    for (auto& s : upState)
-        s.assign(upTaps.size(), 0.0f);
-    for (auto& s : downState)
-        s.assign(downTaps.size() * 2, 0.0f); // doubled ring: every window is contiguous
-    reset();
+    const auto upLead = upPhase.evenTaps.size() - 1;
+    const auto downLead = downPhase.evenTaps.size() - 1;
+    for (auto& h : upHistory)
+        h.assign(upLead + (size_t)maxInputSamples, 0.0f);
+    for (auto& h : downEvenHistory)
+        h.assign(downLead + (size_t)maxInputSamples, 0.0f);
+    for (auto& h : downOddHistory)
+        h.assign((size_t)downPhase.centreDelay + (size_t)maxInputSamples, 0.0f);
+    scratch.assign((size_t)maxInputSamples, 0.0f);
 }
 
 void FirHalfBandStage::reset() noexcept
 {
-    for (auto& s : upState)
-        std::fill(s.begin(), s.end(), 0.0f);
-    for (auto& s : downState)
-        std::fill(s.begin(), s.end(), 0.0f);
-    downWrite = {};
+    for (auto* set : {&upHistory, &downEvenHistory, &downOddHistory})
+        for (auto& h : *set)
+            std::fill(h.begin(), h.end(), 0.0f);
+}
+
+namespace
+{
+// history holds numTaps - 1 earlier samples, then the n new ones: out[i] = Σ taps[m]·x[i - m]. Built for
+// the baseline and, picked at load time where the processor has them, for AVX2 with FMA.
+__attribute__((target_clones("arch=haswell", "default"))) void firTapByTap(
+    const float* __restrict taps, int numTaps, const float* __restrict history, float* __restrict out, int n) noexcept
+{
+    const int lead = numTaps - 1;
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.0f;
+    for (int m = 0; m <= lead; ++m)
+    {
+        const float g = taps[m];
+        const float* x = history + lead - m;
+        for (int i = 0; i < n; ++i)
+            out[i] += g * x[i];
+    }
+}
+} // namespace
+
+void FirHalfBandStage::runFir(const std::vector<float>& taps, const float* history, float* out, int n) noexcept
+{
+    firTapByTap(taps.data(), (int)taps.size(), history, out, n);
 }
 
 void FirHalfBandStage::up(int channel, const float* in, float* high, int n) noexcept
 {
-    const auto taps = upTaps.size();
-    const auto half = taps / 2;
-    float* state = upState[(size_t)channel].data();
-    const float* h = upTaps.data();
+    auto& history = upHistory[(size_t)channel];
+    const int lead = (int)upPhase.evenTaps.size() - 1;
+    std::copy(in, in + n, history.begin() + lead);
 
+    float* even = scratch.data();
+    runFir(upPhase.evenTaps, history.data(), even, n);
+    const float* delayed = history.data() + lead - upPhase.centreDelay;
     for (int i = 0; i < n; ++i)
     {
-        state[taps - 1] = 2.0f * in[i];
-
-        // Even output: the symmetric sum over the non-zero (even) taps; odd output: the centre tap.
-        float sum = 0.0f;
-        for (size_t k = 0; k < half; k += 2)
-            sum += (state[k] + state[taps - 1 - k]) * h[k];
-        high[2 * i] = sum;
-        high[2 * i + 1] = state[half + 1] * h[half];
-
-        for (size_t k = 0; k + 2 < taps; k += 2)
-            state[k] = state[k + 2];
+        high[2 * i] = even[i];
+        high[2 * i + 1] = upPhase.centreTap * delayed[i];
     }
+    std::copy(history.begin() + n, history.begin() + n + lead, history.begin());
 }
 
 void FirHalfBandStage::down(int channel, const float* high, float* out, int n) noexcept
 {
-    const int taps = (int)downTaps.size();
-    float* ring = downState[(size_t)channel].data();
-    int& write = downWrite[(size_t)channel];
-    const float* h = downTaps.data();
-
-    const auto push = [&](float x) {
-        ring[write] = x;
-        ring[write + taps] = x;
-        write = write + 1 == taps ? 0 : write + 1;
-    };
-
+    auto& evenHistory = downEvenHistory[(size_t)channel];
+    auto& oddHistory = downOddHistory[(size_t)channel];
+    const int lead = (int)downPhase.evenTaps.size() - 1;
+    const int delay = downPhase.centreDelay;
     for (int i = 0; i < n; ++i)
     {
-        push(high[2 * i]);
-        // Window of the latest `taps` samples, oldest first; the kernel is symmetric, so the plain
-        // dot product is the convolution.
-        const float* window = ring + write;
-        float sum = 0.0f;
-        for (int k = 0; k < taps; ++k)
-            sum += h[k] * window[k];
-        out[i] = sum;
-        push(high[2 * i + 1]);
+        evenHistory[(size_t)(lead + i)] = high[2 * i];
+        oddHistory[(size_t)(delay + i)] = high[2 * i + 1];
     }
+
+    runFir(downPhase.evenTaps, evenHistory.data(), out, n);
+    const float* delayed = oddHistory.data(); // odd sample i - delay
+    for (int i = 0; i < n; ++i)
+        out[i] += downPhase.centreTap * delayed[i];
+
+    std::copy(evenHistory.begin() + n, evenHistory.begin() + n + lead, evenHistory.begin());
+    std::copy(oddHistory.begin() + n, oddHistory.begin() + n + delay, oddHistory.begin());
 }
 
 FirOversampler::FirOversampler()
@@ -111,8 +141,8 @@ FirOversampler::FirOversampler()
 void FirOversampler::prepare(int maxBlockSize)
 {
     maxBlock = juce::jmax(1, maxBlockSize);
-    for (auto& stage : stages)
-        stage.prepare(maxBlock);
+    for (int k = 0; k < numStages; ++k)
+        stages[(size_t)k].prepare(maxBlock << k);
     for (auto& channel : buffers)
         for (int k = 0; k <= numStages; ++k)
             channel[(size_t)k].assign((size_t)maxBlock << k, 0.0f);

@@ -7,7 +7,10 @@
 
 namespace boomcurl
 {
-// One 2x stage of the linear-phase oversampler: half-band equiripple FIR filters up and down.
+// One 2x stage of the linear-phase oversampler: half-band equiripple FIR filters up and down. A
+// half-band filter's odd taps are zero except the centre, so each direction splits into one FIR on the
+// even taps at the lower rate plus a single delayed centre tap (polyphase). The FIRs run tap by tap over
+// whole blocks (one multiply-add per tap across all samples), which vectorises without reductions.
 class FirHalfBandStage
 {
 public:
@@ -22,12 +25,23 @@ public:
     void down(int channel, const float* high, float* out, int n) noexcept;
 
     // Delay of an up/down pass, in high-rate samples.
-    float getLatency() const noexcept { return (float)(upTaps.size() - 1 + downTaps.size() - 1) * 0.5f; }
+    float getLatency() const noexcept { return (float)(upTapCount - 1 + downTapCount - 1) * 0.5f; }
 
 private:
-    std::vector<float> upTaps, downTaps;
-    std::array<std::vector<float>, 2> upState, downState;
-    std::array<int, 2> downWrite{};
+    struct Polyphase
+    {
+        std::vector<float> evenTaps; // h[0], h[2], h[4], ... (scaled)
+        float centreTap = 0.0f;
+        int centreDelay = 0; // in low-rate samples
+    };
+
+    static void runFir(const std::vector<float>& taps, const float* history, float* out, int n) noexcept;
+
+    int upTapCount = 0, downTapCount = 0;
+    Polyphase upPhase, downPhase;
+    // Per channel: the previous inputs each FIR needs in front of the block, then room for the block.
+    std::array<std::vector<float>, 2> upHistory, downEvenHistory, downOddHistory;
+    std::vector<float> scratch;
 };
 
 // Linear-phase 16x oversampler for two channels: four FIR half-band stages, then a fractional delay
