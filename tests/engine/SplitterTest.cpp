@@ -127,6 +127,13 @@ TEST(SplitterKernelTable, DesignAndSharing)
                 return std::abs(sum);
             };
             const double fk = SplitterKernelTable::cornerFrequency(k);
+            // Eighth-order Butterworth magnitudes: low-pass 1/sqrt(1 + (f/fk)^16), high-pass 1/sqrt(1 + (fk/f)^16).
+            for (double ratio : {0.5, 0.8, 1.0, 1.25, 2.0})
+            {
+                const double f = ratio * fk;
+                EXPECT_NEAR(response(0, f), 1.0 / std::sqrt(1.0 + std::pow(ratio, 16.0)), 2e-3) << ratio;
+                EXPECT_NEAR(response(1, f), 1.0 / std::sqrt(1.0 + std::pow(1.0 / ratio, 16.0)), 2e-3) << ratio;
+            }
             EXPECT_NEAR(response(0, 0.0), 1.0, 1e-4);
             EXPECT_NEAR(response(1, 0.0), 0.0, 1e-4);
             EXPECT_NEAR(db(response(0, fk)), -3.01, 0.05);
