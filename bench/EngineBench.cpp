@@ -29,18 +29,18 @@ void linearPhaseSplitter(benchmark::State& state)
     for (auto& s : splitters)
         s.prepare(table, 6.0f);
     const auto x = noise(block);
-    std::vector<float> low((size_t)block), high((size_t)block);
+    std::vector<float> low((size_t)block), high((size_t)block), low2((size_t)block), high2((size_t)block);
     float target = 0.0f;
     for (auto _ : state)
     {
         if (moving && splitters[0].getCurrentPosition() == target)
             target = target == 0.0f ? 12.0f : 0.0f; // keep it gliding back and forth
         for (auto& s : splitters)
-        {
             if (moving)
                 s.setTargetPosition(target);
-            s.process(x.data(), low.data(), high.data(), block);
-        }
+        // Both channels together, as the engine runs them.
+        LinearPhaseSplitter::processStereo(splitters[0], splitters[1], x.data(), x.data(), low.data(), high.data(),
+                                           low2.data(), high2.data(), block);
         benchmark::DoNotOptimize(low.data());
     }
     state.SetItemsProcessed(state.iterations() * block);

@@ -10,8 +10,8 @@ constexpr int headLength = SplitterKernelTable::headLength;
 constexpr int numBins = SplitterKernelTable::numBins;
 
 // acc += a·x and acc2 += b·x over one spectrum (split re/im), for both filters at once. Built for the
-// baseline and, picked at load time where the processor has them, for AVX2 with FMA.
-__attribute__((target_clones("arch=haswell", "default"))) void multiplyAddPair(
+// baseline and, picked at load time where the processor has them, for AVX2 with FMA (x86-64-v3).
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void multiplyAddPair(
     float* __restrict lr, float* __restrict li, float* __restrict hr, float* __restrict hi,
     const float* __restrict a, const float* __restrict b, const float* __restrict x) noexcept
 {
@@ -27,6 +27,45 @@ __attribute__((target_clones("arch=haswell", "default"))) void multiplyAddPair(
         li[j] += ar[j] * xi[j] + ai[j] * xr[j];
         hr[j] += br[j] * xr[j] - bi[j] * xi[j];
         hi[j] += br[j] * xi[j] + bi[j] * xr[j];
+    }
+}
+
+// 256-term dot product. Eight independent partial sums let the compiler keep the loop in vector registers.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) float dot256(const float* __restrict a,
+                                                                          const float* __restrict x) noexcept
+{
+    float partial[8] = {};
+    for (int i = 0; i < headLength; i += 8)
+        for (int j = 0; j < 8; ++j)
+            partial[j] += a[i + j] * x[i + j];
+    return ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+}
+
+// The same for two channels at once: the kernel spectra are loaded once for both.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void multiplyAddTwoChannels(
+    float* __restrict accA, float* __restrict accB, const float* __restrict a, const float* __restrict b,
+    const float* __restrict xA, const float* __restrict xB) noexcept
+{
+    float* alr = accA;
+    float* ali = accA + numBins;
+    float* ahr = accA + 2 * numBins;
+    float* ahi = accA + 3 * numBins;
+    float* blr = accB;
+    float* bli = accB + numBins;
+    float* bhr = accB + 2 * numBins;
+    float* bhi = accB + 3 * numBins;
+    for (int j = 0; j < numBins; ++j)
+    {
+        const float lr = a[j], li = a[numBins + j], hr = b[j], hi = b[numBins + j];
+        const float ar = xA[j], ai = xA[numBins + j], br = xB[j], bi = xB[numBins + j];
+        alr[j] += lr * ar - li * ai;
+        ali[j] += lr * ai + li * ar;
+        ahr[j] += hr * ar - hi * ai;
+        ahi[j] += hr * ai + hi * ar;
+        blr[j] += lr * br - li * bi;
+        bli[j] += lr * bi + li * br;
+        bhr[j] += hr * br - hi * bi;
+        bhi[j] += hr * bi + hi * br;
     }
 }
 } // namespace
@@ -82,14 +121,8 @@ void LinearPhaseSplitter::setTargetPosition(float position) noexcept { target = 
 
 float LinearPhaseSplitter::headDot(const float* reversedHead, int s) const noexcept
 {
-    // The latest 256 inputs are history[s + 1 .. s + 256], oldest first. Eight independent partial
-    // sums let the compiler keep the loop in vector registers.
-    const float* x = history.data() + s + 1;
-    float partial[8] = {};
-    for (int i = 0; i < headLength; i += 8)
-        for (int j = 0; j < 8; ++j)
-            partial[j] += reversedHead[i + j] * x[i + j];
-    return ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+    // The latest 256 inputs are history[s + 1 .. s + 256], oldest first.
+    return dot256(reversedHead, history.data() + s + 1);
 }
 
 float LinearPhaseSplitter::weight(int kernel, int s) const noexcept
@@ -153,37 +186,97 @@ void LinearPhaseSplitter::processSample(float x, float& low, float& high) noexce
 
 void LinearPhaseSplitter::processWholeBlock(const float* input, float* low, float* high) noexcept
 {
-    // The whole block is here: its spectrum serves the head now and the tail history afterwards.
-    std::copy(input, input + blockLength, history.begin() + blockLength);
-    transformHistory(newSpectrum.data());
-    const float* x = newSpectrum.data();
+    LinearPhaseSplitter* self[1] = {this};
+    processWholeBlocks(self, 1, &input, &low, &high);
+}
 
-    if (!moving)
+void LinearPhaseSplitter::processWholeBlocks(LinearPhaseSplitter* const* s, int count, const float* const* input,
+                                             float* const* low, float* const* high) noexcept
+{
+    // The whole block is here: its spectrum serves the head now and the tail history afterwards.
+    const float* spectraIn[2] = {};
+    for (int c = 0; c < count; ++c)
     {
-        convolveBlock(lowest, lowest != highest, x, low, high);
+        std::copy(input[c], input[c] + blockLength, s[c]->history.begin() + blockLength);
+        s[c]->transformHistory(s[c]->newSpectrum.data());
+        spectraIn[c] = s[c]->newSpectrum.data();
     }
+
+    const auto& first = *s[0];
+    if (!first.moving)
+        convolveChannels(s, count, first.lowest, first.lowest != first.highest, spectraIn, low, high);
     else
     {
-        for (int k = lowest; k <= highest; ++k)
+        for (int k = first.lowest; k <= first.highest; ++k)
         {
-            auto* out = blockOut.data() + (size_t)(k - lowest) * 2 * blockLength;
-            convolveBlock(k, false, x, out, out + blockLength);
-        }
-        for (int s = 0; s < blockLength; ++s)
-        {
-            float lo = 0.0f, hi = 0.0f;
-            for (int k = lowest; k <= highest; ++k)
+            float* outLow[2] = {};
+            float* outHigh[2] = {};
+            for (int c = 0; c < count; ++c)
             {
-                const float w = weight(k, s);
-                const auto* out = blockOut.data() + (size_t)(k - lowest) * 2 * blockLength;
-                lo += w * out[s];
-                hi += w * out[blockLength + s];
+                outLow[c] = s[c]->blockOut.data() + (size_t)(k - first.lowest) * 2 * blockLength;
+                outHigh[c] = outLow[c] + blockLength;
             }
-            low[s] = lo;
-            high[s] = hi;
+            convolveChannels(s, count, k, false, spectraIn, outLow, outHigh);
+        }
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < blockLength; ++i)
+            {
+                float lo = 0.0f, hi = 0.0f;
+                for (int k = first.lowest; k <= first.highest; ++k)
+                {
+                    const float w = first.weight(k, i);
+                    const auto* out = s[c]->blockOut.data() + (size_t)(k - first.lowest) * 2 * blockLength;
+                    lo += w * out[i];
+                    hi += w * out[blockLength + i];
+                }
+                low[c][i] = lo;
+                high[c][i] = hi;
+            }
+    }
+    for (int c = 0; c < count; ++c)
+        s[c]->finishBlock(s[c]->newSpectrum.data());
+}
+
+bool LinearPhaseSplitter::inStepWith(const LinearPhaseSplitter& o) const noexcept
+{
+    return table == o.table && numPartitions == o.numPartitions && newestRow == o.newestRow
+           && positionInBlock == o.positionInBlock && tailsPending == o.tailsPending && moving == o.moving
+           && current == o.current && blockStart == o.blockStart && blockEnd == o.blockEnd && lowest == o.lowest
+           && highest == o.highest && blendedSpectraFor == o.blendedSpectraFor;
+}
+
+void LinearPhaseSplitter::processStereo(LinearPhaseSplitter& a, LinearPhaseSplitter& b, const float* inA,
+                                        const float* inB, float* lowA, float* highA, float* lowB, float* highB,
+                                        int n) noexcept
+{
+    if (!a.inStepWith(b))
+    {
+        a.process(inA, lowA, highA, n);
+        b.process(inB, lowB, highB, n);
+        return;
+    }
+
+    LinearPhaseSplitter* pair[2] = {&a, &b};
+    int i = 0;
+    while (i < n)
+    {
+        if (a.positionInBlock == 0 && n - i >= blockLength)
+        {
+            const float* in[2] = {inA + i, inB + i};
+            float* lo[2] = {lowA + i, lowB + i};
+            float* hi[2] = {highA + i, highB + i};
+            processWholeBlocks(pair, 2, in, lo, hi);
+            i += blockLength;
+        }
+        else
+        {
+            if (a.tailsPending)
+                computeTailsFor(pair, 2);
+            a.processSample(inA[i], lowA[i], highA[i]);
+            b.processSample(inB[i], lowB[i], highB[i]);
+            ++i;
         }
     }
-    finishBlock(x);
 }
 
 void LinearPhaseSplitter::transformHistory(float* row) noexcept
@@ -214,13 +307,28 @@ void LinearPhaseSplitter::finishBlock(const float* newestSpectrum) noexcept
 
 void LinearPhaseSplitter::computeTails() noexcept
 {
-    tailsPending = false;
-    const int last = moving ? highest : lowest;
-    for (int k = lowest; k <= last; ++k)
+    LinearPhaseSplitter* self[1] = {this};
+    computeTailsFor(self, 1);
+}
+
+void LinearPhaseSplitter::computeTailsFor(LinearPhaseSplitter* const* s, int count) noexcept
+{
+    const auto& first = *s[0];
+    const int last = first.moving ? first.highest : first.lowest;
+    for (int k = first.lowest; k <= last; ++k)
     {
-        auto* out = tailOut.data() + (size_t)(k - lowest) * 2 * blockLength;
-        convolveBlock(k, !moving && lowest != highest, nullptr, out, out + blockLength);
+        float* outLow[2] = {};
+        float* outHigh[2] = {};
+        for (int c = 0; c < count; ++c)
+        {
+            s[c]->tailsPending = false;
+            outLow[c] = s[c]->tailOut.data() + (size_t)(k - first.lowest) * 2 * blockLength;
+            outHigh[c] = outLow[c] + blockLength;
+        }
+        convolveChannels(s, count, k, !first.moving && first.lowest != first.highest, nullptr, outLow, outHigh);
     }
+    for (int c = 0; c < count; ++c)
+        s[c]->tailsPending = false;
 }
 
 void LinearPhaseSplitter::updatePosition() noexcept
@@ -281,38 +389,59 @@ void LinearPhaseSplitter::blendSpectra() noexcept
 void LinearPhaseSplitter::convolveBlock(int kernel, bool blended, const float* headInput, float* outLow,
                                         float* outHigh) noexcept
 {
-    // Both filters in one pass, so every input spectrum is loaded once.
-    std::fill(acc.begin(), acc.end(), 0.0f);
-    float* lr = acc.data();
-    float* li = lr + numBins;
-    float* hr = li + numBins;
-    float* hi = hr + numBins;
+    LinearPhaseSplitter* self[1] = {this};
+    const float* heads[1] = {headInput};
+    float* lows[1] = {outLow};
+    float* highs[1] = {outHigh};
+    convolveChannels(self, 1, kernel, blended, headInput != nullptr ? heads : nullptr, lows, highs);
+}
 
-    const auto multiplyAdd = [=](const float* low, const float* high, const float* x) {
-        multiplyAddPair(lr, li, hr, hi, low, high, x);
+void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int count, int kernel, bool blended,
+                                           const float* const* headInputs, float* const* outLow,
+                                           float* const* outHigh) noexcept
+{
+    // Every channel is in step with the first: same table, position and history ring index.
+    const auto& first = *s[0];
+    for (int c = 0; c < count; ++c)
+        std::fill(s[c]->acc.begin(), s[c]->acc.end(), 0.0f);
+
+    const auto multiplyAdd = [&](const float* low, const float* high, const float* const* x) {
+        if (count == 2)
+            multiplyAddTwoChannels(s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
+        else
+        {
+            float* a = s[0]->acc.data();
+            multiplyAddPair(a, a + numBins, a + 2 * numBins, a + 3 * numBins, low, high, x[0]);
+        }
     };
 
-    if (headInput != nullptr)
+    if (headInputs != nullptr)
     {
         if (blended)
-            multiplyAdd(blendedHeadSpectra.data(), blendedHeadSpectra.data() + rowSize, headInput);
+            multiplyAdd(first.blendedHeadSpectra.data(), first.blendedHeadSpectra.data() + rowSize, headInputs);
         else
-            multiplyAdd(table->headSpectrum(kernel, SplitterKernelTable::lowPass),
-                        table->headSpectrum(kernel, SplitterKernelTable::highPass), headInput);
+            multiplyAdd(first.table->headSpectrum(kernel, SplitterKernelTable::lowPass),
+                        first.table->headSpectrum(kernel, SplitterKernelTable::highPass), headInputs);
     }
-    for (int p = 0; p < numPartitions; ++p)
+    const int partitions = first.numPartitions;
+    for (int p = 0; p < partitions; ++p)
     {
-        const auto* x = spectra.data() + (size_t)((newestRow + p) % numPartitions) * rowSize;
+        const auto row = (size_t)((first.newestRow + p) % partitions) * rowSize;
+        const float* x[2] = {s[0]->spectra.data() + row, count == 2 ? s[1]->spectra.data() + row : nullptr};
         if (blended)
-            multiplyAdd(blendedTails.data() + (size_t)p * rowSize,
-                        blendedTails.data() + ((size_t)numPartitions + (size_t)p) * rowSize, x);
+            multiplyAdd(first.blendedTails.data() + (size_t)p * rowSize,
+                        first.blendedTails.data() + ((size_t)partitions + (size_t)p) * rowSize, x);
         else
-            multiplyAdd(table->tailReal(kernel, SplitterKernelTable::lowPass, p),
-                        table->tailReal(kernel, SplitterKernelTable::highPass, p), x);
+            multiplyAdd(first.table->tailReal(kernel, SplitterKernelTable::lowPass, p),
+                        first.table->tailReal(kernel, SplitterKernelTable::highPass, p), x);
     }
 
-    inverseTransform(lr, li, outLow);
-    inverseTransform(hr, hi, outHigh);
+    for (int c = 0; c < count; ++c)
+    {
+        const float* a = s[c]->acc.data();
+        s[c]->inverseTransform(a, a + numBins, outLow[c]);
+        s[c]->inverseTransform(a + 2 * numBins, a + 3 * numBins, outHigh[c]);
+    }
 }
 
 void LinearPhaseSplitter::inverseTransform(const float* re, const float* im, float* out) noexcept

@@ -34,6 +34,12 @@ public:
     // Splits n samples; `low` and `high` receive the low-pass and high-pass outputs (delayed by b).
     void process(const float* input, float* low, float* high, int n) noexcept;
 
+    // Splits two channels. When both splitters are in step (same table, position and block phase, as
+    // when they are prepared and fed together) the kernel spectra are read once for both channels;
+    // otherwise each runs on its own. The outputs are the same either way.
+    static void processStereo(LinearPhaseSplitter& a, LinearPhaseSplitter& b, const float* inA, const float* inB,
+                              float* lowA, float* highA, float* lowB, float* highB, int n) noexcept;
+
 private:
     using Filter = SplitterKernelTable::Filter;
     static constexpr int numBins = SplitterKernelTable::numBins;
@@ -42,6 +48,10 @@ private:
     static constexpr int maxKernelsInUse = 3;
 
     void processWholeBlock(const float* input, float* low, float* high) noexcept;
+    static void processWholeBlocks(LinearPhaseSplitter* const* splitters, int count, const float* const* input,
+                                   float* const* low, float* const* high) noexcept;
+    static void computeTailsFor(LinearPhaseSplitter* const* splitters, int count) noexcept;
+    bool inStepWith(const LinearPhaseSplitter& other) const noexcept;
     void processSample(float x, float& low, float& high) noexcept;
 
     void transformHistory(float* row) noexcept;
@@ -55,6 +65,8 @@ private:
     // of the blended kernels) times the input spectra, plus, if `headInput` is given, the head partition
     // times that spectrum; one inverse transform per filter; the 256 valid samples go to the outputs.
     void convolveBlock(int kernel, bool blended, const float* headInput, float* outLow, float* outHigh) noexcept;
+    static void convolveChannels(LinearPhaseSplitter* const* splitters, int count, int kernel, bool blended,
+                                 const float* const* headInputs, float* const* outLow, float* const* outHigh) noexcept;
     void inverseTransform(const float* re, const float* im, float* out) noexcept;
     float headDot(const float* reversedHead, int s) const noexcept;
     float weight(int kernel, int s) const noexcept;

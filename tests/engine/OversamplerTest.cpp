@@ -143,4 +143,8 @@ TEST(Oversamplers, ReportedLatencyIsTheSignalsDelay)
     const auto low = sine(50.0, rate, 16384);
     const auto iirOut = frameworkRoundTrip(*iir, low, 512);
     EXPECT_LT(delayedSineErrorDb(low, iirOut, (int)latency), -40.0);
+    const double hz = rate * 13 / 12288.0; // about 50 Hz, whole cycles
+    iir->reset();
+    const auto in = sine(hz, rate, 16384);
+    EXPECT_NEAR(measuredDelay(in, frameworkRoundTrip(*iir, in, 512), hz, rate), latency, 0.05);
 }

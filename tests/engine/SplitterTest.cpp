@@ -196,3 +196,46 @@ TEST(LinearPhaseSplitter, PositionsAndGlide)
     // Another rate gets a table of its own.
     EXPECT_NE(SplitterKernelTable::acquire(44100.0), SplitterKernelTable::acquire(48000.0));
 }
+
+// Two channels split together read the kernels once for both; the outputs must not change.
+TEST(LinearPhaseSplitter, StereoMatchesSeparateChannels)
+{
+    struct Row
+    {
+        float initialA, initialB, target;
+    };
+    for (const auto& row : {Row{6.0f, 6.0f, 6.0f}, Row{3.3f, 3.3f, 3.3f}, Row{0.0f, 0.0f, 12.0f},
+                            Row{2.0f, 9.0f, 5.0f}}) // the last starts out of step, and gets in step later
+    {
+        SCOPED_TRACE(std::to_string(row.initialA) + "/" + std::to_string(row.initialB) + " -> " + std::to_string(row.target));
+        const auto table = SplitterKernelTable::acquire(48000.0);
+        LinearPhaseSplitter stereoA, stereoB, monoA, monoB;
+        stereoA.prepare(table, row.initialA);
+        stereoB.prepare(table, row.initialB);
+        monoA.prepare(table, row.initialA);
+        monoB.prepare(table, row.initialB);
+        for (auto* s : {&stereoA, &stereoB, &monoA, &monoB})
+            s->setTargetPosition(row.target);
+
+        const int n = 256 * 70 + 11;
+        const auto xa = noise(n, 1), xb = noise(n, 2);
+        std::array<std::vector<float>, 8> out;
+        for (auto& o : out)
+            o.resize((size_t)n);
+        const int chunks[] = {512, 3, 256, 1000, 64, 253};
+        for (size_t pos = 0, c = 0; pos < (size_t)n; ++c)
+        {
+            const auto m = std::min((size_t)chunks[c % 6], (size_t)n - pos);
+            LinearPhaseSplitter::processStereo(stereoA, stereoB, xa.data() + pos, xb.data() + pos, out[0].data() + pos,
+                                               out[1].data() + pos, out[2].data() + pos, out[3].data() + pos, (int)m);
+            monoA.process(xa.data() + pos, out[4].data() + pos, out[5].data() + pos, (int)m);
+            monoB.process(xb.data() + pos, out[6].data() + pos, out[7].data() + pos, (int)m);
+            pos += m;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            const std::vector<double> ref(out[(size_t)k + 4].begin(), out[(size_t)k + 4].end());
+            EXPECT_LT(relativeErrorDb(out[(size_t)k], ref), -120.0) << "output " << k;
+        }
+    }
+}
