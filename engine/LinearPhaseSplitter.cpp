@@ -73,13 +73,12 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void multiplyAddTwoC
 void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> kernelTable, float initialPosition)
 {
     table = std::move(kernelTable);
-    fft = std::make_unique<juce::dsp::FFT>(SplitterKernelTable::fftOrder);
+    fft = std::make_unique<RealFft>();
     numPartitions = table->getNumPartitions();
 
     history.assign(fftSize, 0.0f);
     spectra.assign((size_t)numPartitions * rowSize, 0.0f);
     newSpectrum.assign(rowSize, 0.0f);
-    fftWork.assign((size_t)fftSize * 2, 0.0f);
     acc.assign(4 * numBins, 0.0f);
     blendedHeads.assign(2 * headLength, 0.0f);
     blendedHeadSpectra.assign(2 * rowSize, 0.0f);
@@ -281,13 +280,13 @@ void LinearPhaseSplitter::processStereo(LinearPhaseSplitter& a, LinearPhaseSplit
 
 void LinearPhaseSplitter::transformHistory(float* row) noexcept
 {
-    std::copy(history.begin(), history.end(), fftWork.begin());
-    std::fill(fftWork.begin() + fftSize, fftWork.end(), 0.0f);
-    fft->performRealOnlyForwardTransform(fftWork.data(), true);
+    std::copy(history.begin(), history.end(), fft->time());
+    fft->forward();
+    const auto* bins = fft->spectrum();
     for (int j = 0; j < numBins; ++j)
     {
-        row[j] = fftWork[(size_t)j * 2];
-        row[numBins + j] = fftWork[(size_t)j * 2 + 1];
+        row[j] = bins[j].real();
+        row[numBins + j] = bins[j].imag();
     }
 }
 
@@ -446,13 +445,14 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
 
 void LinearPhaseSplitter::inverseTransform(const float* re, const float* im, float* out) noexcept
 {
+    auto* bins = fft->spectrum();
     for (int j = 0; j < numBins; ++j)
-    {
-        fftWork[(size_t)j * 2] = re[j];
-        fftWork[(size_t)j * 2 + 1] = im[j];
-    }
-    std::fill(fftWork.begin() + 2 * numBins, fftWork.end(), 0.0f);
-    fft->performRealOnlyInverseTransform(fftWork.data());
-    std::copy(fftWork.begin() + blockLength, fftWork.begin() + fftSize, out);
+        bins[j] = {re[j], im[j]};
+    fft->inverse();
+    // The inverse is not normalised; of the circular result only the second half is the linear convolution.
+    constexpr float scale = 1.0f / (float)fftSize;
+    const float* time = fft->time();
+    for (int i = 0; i < blockLength; ++i)
+        out[i] = time[blockLength + i] * scale;
 }
 } // namespace boomcurl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RealFft.h"
 #include "engine/SplitterKernelTable.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -72,14 +73,13 @@ private:
     float weight(int kernel, int s) const noexcept;
 
     std::shared_ptr<const SplitterKernelTable> table;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     int numPartitions = 0;
 
     std::vector<float> history;     // 512: previous block, then the block being filled
     std::vector<float> spectra;     // ring of P input spectra, newest first from newestRow
     int newestRow = 0;
     std::vector<float> newSpectrum; // spectrum of the block just completed (whole-block path)
-    std::vector<float> fftWork;     // 2 * 512
     std::vector<float> acc;         // low re | low im | high re | high im
 
     std::vector<float> reversedHeads;       // [kernel][filter][256], reversed for a forward dot product

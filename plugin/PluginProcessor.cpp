@@ -9,7 +9,8 @@ BoomCurlAudioProcessor::BoomCurlAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, "BoomCurlState", boomcurl::createParameterLayout())
+      parameters(*this, nullptr, "BoomCurlState", boomcurl::createParameterLayout()),
+      engine(engineParameters(parameters))
 {
     using namespace boomcurl::ParamIds;
     const auto lookUp = [this](const char* id) {
@@ -34,6 +35,24 @@ BoomCurlAudioProcessor::BoomCurlAudioProcessor()
 
 BoomCurlAudioProcessor::~BoomCurlAudioProcessor() { cancelPendingUpdate(); }
 
+boomcurl::EngineParameters BoomCurlAudioProcessor::engineParameters(juce::AudioProcessorValueTreeState& tree)
+{
+    using namespace boomcurl::ParamIds;
+    boomcurl::EngineParameters p;
+    p.amount = tree.getRawParameterValue(amount);
+    p.drive = tree.getRawParameterValue(drive);
+    p.squash = tree.getRawParameterValue(squash);
+    p.split = tree.getRawParameterValue(split);
+    p.mode = tree.getRawParameterValue(mode);
+    p.sub = tree.getRawParameterValue(sub);
+    p.tone = tree.getRawParameterValue(tone);
+    p.mix = tree.getRawParameterValue(mix);
+    p.output = tree.getRawParameterValue(output);
+    p.safety = tree.getRawParameterValue(safety);
+    p.phase = tree.getRawParameterValue(phase);
+    return p;
+}
+
 const juce::String BoomCurlAudioProcessor::getName() const { return "BoomCurl"; }
 
 void BoomCurlAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -41,11 +60,11 @@ void BoomCurlAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     preparedSampleRate = sampleRate;
     preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
 
-    cancelPendingUpdate();
-    setLatencySamples(audioPathLatency());
-
     bypassTarget = raw.bypass->load(std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f;
-    resetRequested.store(false);
+    engine.prepare(sampleRate, preparedBlockSize, bypassTarget > 0.5f);
+
+    cancelPendingUpdate();
+    setLatencySamples(engine.getPublishedLatency());
 }
 
 void BoomCurlAudioProcessor::releaseResources() {}
@@ -66,24 +85,21 @@ void BoomCurlAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buff
 
 void BoomCurlAudioProcessor::runAudioPath(juce::AudioBuffer<float>& buffer)
 {
-    juce::ScopedNoDenormals noDenormals;
-    // The pass-through path holds no state, so a pending reset has nothing to clear.
-    resetRequested.exchange(false);
-    juce::ignoreUnused(buffer);
+    engine.process(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), bypassTarget);
+    if (engine.takeLatencyChange())
+        triggerAsyncUpdate(); // the host hears of the new latency from the message thread
 }
-
-int BoomCurlAudioProcessor::audioPathLatency() const noexcept { return 0; }
 
 void BoomCurlAudioProcessor::handleAsyncUpdate()
 {
-    const auto latency = audioPathLatency();
+    const auto latency = engine.getPublishedLatency();
     if (latency != getLatencySamples())
         setLatencySamples(latency);
 }
 
 double BoomCurlAudioProcessor::getTailLengthSeconds() const { return 0.25; }
 
-void BoomCurlAudioProcessor::reset() { resetRequested.store(true); }
+void BoomCurlAudioProcessor::reset() { engine.requestReset(); }
 
 juce::AudioProcessorParameter* BoomCurlAudioProcessor::getBypassParameter() const
 {

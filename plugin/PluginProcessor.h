@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FoldEngine.h"
 #include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -45,6 +46,10 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // Display feeds for the editor: the engine's ring and the input peak since the last reading.
+    const boomcurl::DisplayRing& getDisplayRing() const noexcept { return engine.getDisplayRing(); }
+    float takeInputPeak() noexcept { return engine.takeInputPeak(); }
+
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
@@ -72,10 +77,9 @@ private:
 
     void handleAsyncUpdate() override;
 
-    // The audio path proper, shared by both block callbacks. The fold engine plugs in here; until it
-    // does, audio passes through unchanged and the path adds no latency.
+    // The audio path proper, shared by both block callbacks.
     void runAudioPath(juce::AudioBuffer<float>& buffer);
-    int audioPathLatency() const noexcept;
+    static boomcurl::EngineParameters engineParameters(juce::AudioProcessorValueTreeState& tree);
 
     void applyProgram(int index);
 
@@ -83,8 +87,8 @@ private:
     std::atomic<int> currentProgram{0};
     std::atomic<std::uint32_t> stateLoadTime{0};
     std::atomic<bool> stateLoaded{false};
-    std::atomic<bool> resetRequested{false};
     float bypassTarget = 0.0f; // where the bypass crossfade heads: 1 bypassed, 0 active
+    boomcurl::FoldEngine engine;
 
     double preparedSampleRate = 44100.0;
     int preparedBlockSize = 512;

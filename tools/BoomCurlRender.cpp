@@ -104,7 +104,7 @@ juce::String loadState(BoomCurlAudioProcessor& processor, const juce::File& file
 class ProgressBar
 {
 public:
-    ProgressBar(juce::int64 totalFrames, bool enabled) : total(juce::jmax<juce::int64>(1, totalFrames)), on(enabled) {}
+    ProgressBar(juce::int64 totalFrames, bool enabled) : total(std::max<juce::int64>(1, totalFrames)), on(enabled) {}
 
     void update(juce::int64 done)
     {
@@ -216,16 +216,16 @@ int run(const RenderOptions& options)
 
     for (juce::int64 pos = 0; pos < toProcess; pos += options.blockSize)
     {
-        const auto n = (int)juce::jmin<juce::int64>(options.blockSize, toProcess - pos);
+        const auto n = (int)std::min<juce::int64>(options.blockSize, toProcess - pos);
         buffer.setSize(channels, n, false, false, true);
         buffer.clear();
         if (pos < frames)
-            reader->read(&buffer, 0, (int)juce::jmin<juce::int64>(n, frames - pos), pos, true, true);
+            reader->read(&buffer, 0, (int)std::min<juce::int64>(n, frames - pos), pos, true, true);
 
         processor.processBlock(buffer, midi);
 
         // Keep what falls after the skipped latency.
-        const auto from = (int)juce::jlimit<juce::int64>(0, n, skip - pos);
+        const auto from = (int)std::clamp<juce::int64>(skip - pos, 0, n);
         if (from < n)
         {
             for (int ch = 0; ch < channels; ++ch)

@@ -41,6 +41,17 @@ inline juce::AudioBuffer<float> process(juce::AudioPluginInstance& plugin, const
     return buffer;
 }
 
+// With mix at 0 the output is the input delayed by the reported latency. Checked from `from` on, past the
+// fade-in and the ramp that follows a parameter change arriving with the first block.
+inline void expectDelayedInput(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
+                               int latency, int from)
+{
+    ASSERT_GT(input.getNumSamples(), latency + from);
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        for (int i = from; i + latency < input.getNumSamples(); ++i)
+            ASSERT_EQ(output.getSample(ch, i + latency), input.getSample(ch, i)) << "channel " << ch << " sample " << i;
+}
+
 // The parameters the plug-in declares, without any the host adds on its own (program changes).
 inline juce::StringArray parameterNames(juce::AudioPluginInstance& plugin)
 {

@@ -28,10 +28,11 @@ TEST(Lv2Host, LoadsByUriAndProcesses)
     EXPECT_EQ(names, expected);
 
     plugin->prepareToPlay(44100.0, 512);
-    const auto input = hosted::noise(2, 4096, 3);
-    const auto output = hosted::process(*plugin, input, 512);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i)) << "channel " << ch << " sample " << i;
+    for (auto* p : plugin->getParameters())
+        if (p->getName(64) == "Mix")
+            p->setValueNotifyingHost(0.0f);
+    const auto input = hosted::noise(2, 12000, 3);
+    hosted::expectDelayedInput(input, hosted::process(*plugin, input, 512), 4704 + 67, 2000);
+    EXPECT_EQ(plugin->getLatencySamples(), 4704 + 67); // read from the latency port while running
     plugin->releaseResources();
 }

@@ -90,11 +90,10 @@ TEST_F(Vst3Host, StateRoundTripAndAudio)
     EXPECT_EQ(source->getParameters()[0]->getValue(), 0.25f) << "instances must be independent";
 
     copy->prepareToPlay(48000.0, 256);
-    EXPECT_EQ(copy->getLatencySamples(), 0);
-    const auto input = hosted::noise(2, 3000, 7);
-    const auto output = hosted::process(*copy, input, 256);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100); // the latency arrives as a restart message
+    EXPECT_EQ(copy->getLatencySamples(), 5120 + 67);                // linear phase at 48 kHz
+    copy->getParameters()[8]->setValueNotifyingHost(0.0f);          // Mix 0 %
+    const auto input = hosted::noise(2, 12000, 7);
+    hosted::expectDelayedInput(input, hosted::process(*copy, input, 256), 5120 + 67, 2000);
     copy->releaseResources();
 }

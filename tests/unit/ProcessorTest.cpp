@@ -30,15 +30,6 @@ juce::MemoryBlock stateOf(BoomCurlAudioProcessor& p)
     return block;
 }
 
-juce::AudioBuffer<float> noise(int channels, int frames, int seed)
-{
-    juce::Random random(seed);
-    juce::AudioBuffer<float> buffer(channels, frames);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < frames; ++i)
-            buffer.setSample(ch, i, random.nextFloat() * 2.0f - 1.0f);
-    return buffer;
-}
 } // namespace
 
 TEST(Processor, Identity)
@@ -178,43 +169,6 @@ TEST(Processor, PrepareStoresRateAndBlockSize)
     EXPECT_EQ(p.getPreparedBlockSize(), 1);
     p.prepareToPlay(48000.0, 256);
     EXPECT_EQ(p.getPreparedBlockSize(), 256);
-}
-
-// Without the fold engine connected the audio path is an exact pass-through with no latency, in both
-// block callbacks, for any block size, mono or stereo, across a host reset.
-TEST(Processor, PassThroughWithoutLatency)
-{
-    for (int channels : {1, 2})
-        for (int blockSize : {1, 64, 441, 512})
-        {
-            SCOPED_TRACE("channels " + std::to_string(channels) + " block " + std::to_string(blockSize));
-            BoomCurlAudioProcessor p;
-            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add(set);
-            layout.outputBuses.add(set);
-            ASSERT_TRUE(p.setBusesLayout(layout));
-            p.prepareToPlay(48000.0, blockSize);
-            EXPECT_EQ(p.getLatencySamples(), 0);
-
-            const auto input = noise(channels, 2000, blockSize);
-            juce::AudioBuffer<float> buffer(input);
-            juce::MidiBuffer midi;
-            for (int pos = 0, index = 0; pos < input.getNumSamples(); pos += blockSize, ++index)
-            {
-                const auto n = juce::jmin(blockSize, input.getNumSamples() - pos);
-                juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), channels, pos, n);
-                if (index == 3)
-                    p.reset();
-                if (index % 2 == 0)
-                    p.processBlock(block, midi);
-                else
-                    p.processBlockBypassed(block, midi);
-            }
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < input.getNumSamples(); ++i)
-                    ASSERT_EQ(buffer.getSample(ch, i), input.getSample(ch, i));
-        }
 }
 
 TEST(Processor, BufferWithoutChannelsIsLeftAlone)

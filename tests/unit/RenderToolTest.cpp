@@ -56,41 +56,48 @@ protected:
 };
 } // namespace
 
-TEST_F(RenderTool, PassThroughEqualsInputPlusTail)
+// With mix at 0 the plug-in outputs its input delayed by exactly the reported latency, which the
+// renderer removes; only the 5 ms fade-in at the start differs.
+TEST_F(RenderTool, DryOutputEqualsInputPlusTail)
 {
     for (const auto& [channels, raw] : {std::pair{2, false}, std::pair{1, false}, std::pair{2, true}})
     {
         SCOPED_TRACE("channels " + std::to_string(channels) + (raw ? " raw" : ""));
         const int frames = 10000;
         const auto input = writeNoise(file("in.wav"), channels, frames);
-        std::vector<std::string> args = {path("in.wav"), path("out.wav"), "--json", "--block", "333"};
+        std::vector<std::string> args = {path("in.wav"), path("out.wav"), "--json", "--block", "333", "--set", "mix=0"};
         if (raw)
             args.push_back("--raw");
         const auto result = render(args);
         ASSERT_EQ(result.exitCode, 0) << result.err;
 
         const auto json = juce::JSON::parse(juce::String(result.out));
-        EXPECT_EQ((int)json["latencySamples"], 0);
+        const int latency = (int)json["latencySamples"];
+        EXPECT_EQ(latency, 5120 + 67); // linear phase at 48 kHz: splitter plus oversampler
+        const int shift = raw ? latency : 0;
+        const int fadeIn = 240;
         EXPECT_EQ((double)json["sampleRate"], 48000.0);
         EXPECT_EQ((int)json["blockSize"], 333);
         EXPECT_EQ((int)json["channels"], channels);
-        EXPECT_EQ((int)json["frames"], frames + 12000); // plus the 0.25 s tail
+        const int written = frames + 12000 + shift; // plus the 0.25 s tail (and the latency when raw)
+        EXPECT_EQ((int)json["frames"], written);
         EXPECT_EQ((int)json["nonFiniteSamples"], 0);
-        EXPECT_FLOAT_EQ((float)(double)json["peak"], input.getMagnitude(0, frames));
+        EXPECT_NEAR((float)(double)json["peak"], input.getMagnitude(0, frames), 0.02f);
 
         auto reader = read(file("out.wav"));
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ((int)reader->numChannels, channels);
         EXPECT_EQ(reader->bitsPerSample, 32u);
         EXPECT_TRUE(reader->usesFloatingPointData);
-        ASSERT_EQ(reader->lengthInSamples, frames + 12000);
-        juce::AudioBuffer<float> output(channels, frames + 12000);
-        reader->read(&output, 0, frames + 12000, 0, true, true);
+        ASSERT_EQ(reader->lengthInSamples, written);
+        juce::AudioBuffer<float> output(channels, written);
+        reader->read(&output, 0, written, 0, true, true);
         for (int ch = 0; ch < channels; ++ch)
         {
-            for (int i = 0; i < frames; ++i)
-                ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i)) << "sample " << i;
-            EXPECT_EQ(output.getMagnitude(ch, frames, 12000), 0.0f);
+            EXPECT_EQ(output.getMagnitude(ch, 0, shift), 0.0f);
+            for (int i = fadeIn; i < frames; ++i)
+                ASSERT_EQ(output.getSample(ch, shift + i), input.getSample(ch, i)) << "sample " << i;
+            EXPECT_EQ(output.getMagnitude(ch, shift + frames, 12000), 0.0f);
         }
     }
 }
