@@ -1,0 +1,167 @@
+// The engine on its own: phase-mode switching, reset and fade-in, and the display feeds.
+#include "engine/FoldEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace boomcurl;
+
+namespace
+{
+struct Params
+{
+    std::atomic<float> amount{0.0f}, drive{0.0f}, squash{0.0f}, split{100.0f}, mode{0.0f}, sub{0.0f},
+        tone{16000.0f}, mix{100.0f}, output{0.0f}, safety{0.0f}, phase{0.0f};
+
+    EngineParameters pointers() const
+    {
+        return {&amount, &drive, &squash, &split, &mode, &sub, &tone, &mix, &output, &safety, &phase};
+    }
+};
+
+struct Signal
+{
+    juce::AudioBuffer<float> buffer;
+    explicit Signal(int channels, int n, double hz, double rate, float level = 0.5f) : buffer(channels, n)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample(ch, i, level * (float)std::sin(2.0 * M_PI * hz * i / rate));
+    }
+};
+
+void run(FoldEngine& engine, juce::AudioBuffer<float>& b, int from, int n)
+{
+    float* ptrs[2] = {b.getWritePointer(0, from), b.getNumChannels() > 1 ? b.getWritePointer(1, from) : nullptr};
+    engine.process(ptrs, b.getNumChannels(), n, 0.0f);
+}
+} // namespace
+
+TEST(FoldEngine, PhaseSwitchFadesOutSwitchesOnceAndFadesIn)
+{
+    const double rate = 48000.0;
+    const int tenMs = 480;
+    Params p;
+    p.mix = 0.0f; // the output is the aligned dry signal, so the fades are easy to see
+    FoldEngine engine(p.pointers());
+    engine.prepare(rate, tenMs, false);
+    const int linearLatency = engine.getPublishedLatency();
+    const int lowLatency = engine.getLatencyForMode(true);
+    EXPECT_EQ(linearLatency, 5120 + 67);
+
+    Signal in(2, rate, 1000.0, rate);
+    auto out = in.buffer;
+    int pos = 0;
+    for (; pos < 24000; pos += tenMs) // half a second to fill the delays
+        run(engine, out, pos, tenMs);
+    EXPECT_FALSE(engine.takeLatencyChange());
+
+    p.phase = 1.0f;
+    run(engine, out, pos, tenMs); // fades to silence within these 10 ms, then switches
+    EXPECT_TRUE(engine.isLowLatencyActive());
+    EXPECT_EQ(engine.getModeSwitchState(), 2);
+    EXPECT_EQ(engine.getPublishedLatency(), lowLatency);
+    for (int i = 0; i < tenMs; ++i)
+        ASSERT_LE(std::abs(out.getSample(0, pos + i)), 0.5f * (1.0f - (float)(i + 1) / tenMs) + 1e-4f) << i;
+    EXPECT_EQ(out.getSample(0, pos + tenMs - 1), 0.0f);
+
+    p.phase = 0.0f; // changed back while fading in: taken only after returning to idle
+    pos += tenMs;
+    run(engine, out, pos, tenMs);
+    EXPECT_EQ(engine.getModeSwitchState(), 0);
+    EXPECT_TRUE(engine.isLowLatencyActive());
+    for (int i = 0; i < tenMs - 1; ++i)
+        ASSERT_LE(std::abs(out.getSample(0, pos + i)), 0.5f * (float)(i + 1) / tenMs + 1e-4f) << i;
+
+    EXPECT_TRUE(engine.takeLatencyChange()); // exactly one notification for the first switch
+    EXPECT_FALSE(engine.takeLatencyChange());
+
+    pos += tenMs;
+    run(engine, out, pos, tenMs); // now the pending change back is taken
+    EXPECT_FALSE(engine.isLowLatencyActive());
+    EXPECT_EQ(engine.getPublishedLatency(), linearLatency);
+    EXPECT_TRUE(engine.takeLatencyChange());
+}
+
+TEST(FoldEngine, ResetClearsStateAndFadesIn)
+{
+    const double rate = 48000.0;
+    Params p;
+    p.mix = 0.0f;
+    p.phase = 1.0f; // low latency: a short delay
+    FoldEngine engine(p.pointers());
+    engine.prepare(rate, 512, false);
+    const int latency = engine.getPublishedLatency();
+
+    Signal noise(1, 4096, 3000.0, rate);
+    auto b = noise.buffer;
+    run(engine, b, 0, 4096);
+
+    engine.requestReset();
+    juce::AudioBuffer<float> steady(1, 1024);
+    for (int i = 0; i < 1024; ++i)
+        steady.setSample(0, i, 0.5f);
+    run(engine, steady, 0, 1024);
+    for (int i = 0; i < latency; ++i)
+        EXPECT_EQ(steady.getSample(0, i), 0.0f) << "delay lines were cleared";
+    for (int i = 0; i < 240; ++i)
+    {
+        const float fade = 0.5f - 0.5f * (float)std::cos(M_PI * i / 240.0);
+        ASSERT_NEAR(steady.getSample(0, latency + i), 0.5f * fade, 1e-6f) << i;
+    }
+    EXPECT_EQ(steady.getSample(0, latency + 240), 0.5f);
+}
+
+TEST(FoldEngine, DisplayRingAndInputPeak)
+{
+    const double rate = 44100.0;
+    Params p;
+    p.mix = 0.0f;
+    p.phase = 1.0f;
+    FoldEngine mono(p.pointers()), stereo(p.pointers());
+    EXPECT_EQ(mono.getDisplayRing().sampleRate.load(), 44100.0f);
+    mono.prepare(rate, 1000, false);
+    stereo.prepare(rate, 1000, false);
+    EXPECT_EQ(mono.getDisplayRing().sampleRate.load(), (float)rate);
+
+    Signal m(1, 70000, 440.0, rate, 0.7f), s(2, 70000, 440.0, rate, 0.7f);
+    for (int pos = 0; pos < 70000; pos += 1000)
+    {
+        run(mono, m.buffer, pos, 1000);
+        run(stereo, s.buffer, pos, 1000);
+    }
+    const auto& ring = mono.getDisplayRing();
+    EXPECT_EQ(ring.writeIndex.load(), 70000u & 0xffffu); // wrapped
+    EXPECT_EQ(stereo.getDisplayRing().writeIndex.load(), ring.writeIndex.load());
+
+    // With mix at 0, high part plus low part is the output; a mono ring equals a stereo ring of two
+    // identical channels (the sums are averaged over the channels).
+    for (std::uint32_t k = 1; k <= 1000; ++k)
+    {
+        const auto at = (ring.writeIndex.load() - k) & DisplayRing::mask;
+        const int sample = 70000 - (int)k;
+        EXPECT_NEAR(ring.lanes[DisplayRing::highPart][at] + ring.lanes[DisplayRing::lowPart][at], m.buffer.getSample(0, sample), 1e-6f);
+        for (int lane = 0; lane < 3; ++lane)
+            ASSERT_NEAR(ring.lanes[lane][at], stereo.getDisplayRing().lanes[lane][at], 1e-6f);
+    }
+
+    const auto index = ring.writeIndex.load();
+    EXPECT_EQ(ring.writeIndex.load(), index) << "no blocks, no movement";
+
+    EXPECT_NEAR(mono.takeInputPeak(), 0.7f, 1e-3f);
+    EXPECT_EQ(mono.takeInputPeak(), 0.0f);
+}
+
+TEST(FoldEngine, BufferWithoutChannelsOrSamplesIsLeftAlone)
+{
+    Params p;
+    FoldEngine engine(p.pointers());
+    engine.prepare(48000.0, 64, false);
+    engine.process(nullptr, 0, 64, 0.0f);
+    float x = 0.25f;
+    float* ptr[1] = {&x};
+    engine.process(ptr, 1, 0, 0.0f);
+    EXPECT_EQ(x, 0.25f);
+    EXPECT_EQ(engine.getDisplayRing().writeIndex.load(), 0u);
+}

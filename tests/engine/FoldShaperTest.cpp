@@ -1,0 +1,122 @@
+// The wavefolder, the wet-gain compensation and the peak compressor against values worked out by hand.
+#include "engine/FoldShaper.h"
+#include "engine/PeakCompressor.h"
+#include "engine/WetGain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace boomcurl;
+
+TEST(FoldShaper, TransferCases)
+{
+    struct Row
+    {
+        const char* what;
+        float depth, foldCount;
+        bool bipolar;
+        float x, expected, tolerance;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Row table[] = {
+        {"unipolar, zero depth: linear", 0.0f, 9.0f, false, 0.1f, 0.1f * 1.156f * 0.0625f, 1e-7f},
+        {"unipolar, zero depth: linear, negative", 0.0f, 9.0f, false, -0.5f, -0.5f * 1.156f * 0.0625f, 1e-7f},
+        {"unipolar, full depth: jumps to 1 above 1e-4", 1.0f, 9.0f, false, 1.1e-4f, 1.0f, 2e-3f},
+        {"unipolar, full depth: and to -1", 1.0f, 9.0f, false, -1.1e-4f, -1.0f, 2e-3f},
+        {"unipolar: 1e-4 and below is silence", 1.0f, 9.0f, false, 1e-4f, 0.0f, 0.0f},
+        {"unipolar: not a number", 1.0f, 9.0f, false, nan, 0.0f, 0.0f},
+        {"unipolar: first breakpoint", 1.0f, 9.0f, false, 0.15f / 1.156f, 0.0f, 1e-6f},
+        {"unipolar: at the drive limit", 1.0f, 9.0f, false, 1.0f / 1.156f + 1e-3f, 0.0f, 0.0f},
+        {"bipolar: silence stays exactly silent", 0.5f, 9.0f, true, 0.0f, 0.0f, 0.0f},
+        {"bipolar: silence, full depth", 1.0f, 12.0f, true, 0.0f, 0.0f, 0.0f},
+        {"bipolar: huge", 1.0f, 9.0f, true, 1e30f, 0.0f, 0.0f},
+        {"bipolar: infinite", 1.0f, 9.0f, true, -inf, 0.0f, 0.0f},
+        {"bipolar: not a number", 1.0f, 9.0f, true, nan, 0.0f, 0.0f},
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(row.what);
+        FoldShaper f;
+        f.setDepth(row.depth);
+        f.configure(row.foldCount, 1.0f, row.bipolar);
+        const float y = f.process(row.x);
+        if (row.tolerance == 0.0f)
+            EXPECT_EQ(y, row.expected);
+        else
+            EXPECT_NEAR(y, row.expected, row.tolerance);
+    }
+}
+
+TEST(FoldShaper, CurveBuilding)
+{
+    FoldShaper f;
+    f.setDepth(1.0f);
+
+    f.configure(9.0f, 1.0f, false); // the fixed nine-segment list
+    ASSERT_EQ(f.getNumPoints(), 10);
+    EXPECT_FLOAT_EQ(f.getPoint(4), 0.45f);
+    EXPECT_FLOAT_EQ(f.curve(0.5f), 0.5f); // halfway down the centre segment
+
+    f.configure(10.0f, 1.0f, false); // g = 0.5: halfway between the extended list and eleven equal steps
+    ASSERT_EQ(f.getNumPoints(), 12);
+    const float extended[] = {0.0f, 0.15f, 0.25f, 0.38f, 0.45f, 0.55f, 0.63f, 0.74f, 0.86f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NEAR(f.getPoint(i), 0.5f * extended[i] + 0.5f * (float)i / 11.0f, 1e-6f) << i;
+
+    f.configure(11.0f, 1.0f, false); // odd: equal steps
+    ASSERT_EQ(f.getNumPoints(), 12);
+    EXPECT_NEAR(f.getPoint(3), 3.0f / 11.0f, 1e-6f);
+
+    f.configure(12.0f, 1.0f, true); // bipolar above 9: nine segments over a wider range
+    EXPECT_EQ(f.getNumPoints(), 10);
+    EXPECT_FLOAT_EQ(f.getBipolarRangeScale(), 12.0f / 9.0f);
+    EXPECT_FLOAT_EQ(f.getFoldCountInUse(), 9.0f);
+
+    EXPECT_FLOAT_EQ(FoldShaper::foldCountFor(80.0f), 9.0f);
+    EXPECT_FLOAT_EQ(FoldShaper::foldCountFor(90.0f), 12.0f);
+    EXPECT_FLOAT_EQ(FoldShaper::foldCountFor(100.0f), 15.0f);
+    EXPECT_FLOAT_EQ(FoldShaper::depthFor(40.0f), 0.5f);
+    EXPECT_FLOAT_EQ(FoldShaper::depthFor(95.0f), 1.0f);
+}
+
+TEST(WetGain, HandWorkedPoints)
+{
+    struct Row
+    {
+        float amount, squash, drive;
+        bool bipolar;
+        float expectedDb;
+    };
+    const Row table[] = {
+        {0.0f, 0.0f, 0.0f, false, 30.042f},    // the chain's fixed gains at zero depth
+        {50.0f, 0.0f, 0.0f, false, 4.9f},      // T[5]
+        {50.0f, 50.0f, 6.0f, false, -2.4875f}, // 4.9 + 0 - (25 + 6 - 11.3)·0.375
+        {85.0f, 100.0f, -12.0f, true, -0.05f}, // halfway from T[8] = 0 to T[9] = -0.1
+        {25.0f, 75.0f, 0.0f, true, 2.81875f},  // 12.25 + 1.5 - 15.9·0.6875
+        {5.0f, 0.0f, 0.0f, true, 27.871f},     // halfway from 32.142 to T[1] = 23.6
+    };
+    for (const auto& row : table)
+        EXPECT_NEAR(wetGainDb(row.amount, row.squash, row.drive, row.bipolar), row.expectedDb, 2e-3)
+            << row.amount << " " << row.squash << " " << row.drive << (row.bipolar ? " bipolar" : " unipolar");
+}
+
+TEST(PeakCompressor, StaticCurveAndTimeConstant)
+{
+    PeakCompressor c;
+    const double rate = 48000.0;
+    c.prepare(rate, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15}); // the output compressor
+    const auto gainDb = [&](float levelDb) { return 20.0f * std::log10(c.gainFor(std::pow(10.0f, levelDb / 20.0f))); };
+    EXPECT_NEAR(gainDb(0.0f), 3.9f, 1e-4);            // below the knee: make-up only
+    EXPECT_NEAR(gainDb(5.4f), 3.9f - 0.5625f, 1e-4);  // at the threshold, inside the knee
+    EXPECT_NEAR(gainDb(15.4f), 3.9f - 7.5f, 1e-4);    // 10 dB over at 4:1
+
+    // The envelope reaches 1 - 1/e of a step after the attack time.
+    for (int i = 0; i < 48; ++i)
+        c.process(1.0f);
+    EXPECT_NEAR(c.getEnvelope(), 1.0 - std::exp(-1.0), 1e-3);
+    c.reset();
+    EXPECT_EQ(c.getEnvelope(), 0.0);
+}
