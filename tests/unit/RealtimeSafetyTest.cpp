@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-// The block callbacks never allocate: every parameter moved between blocks, both block callbacks,
-// a host reset in between, blocks of every size up to the prepared maximum.
+// The block callbacks never allocate: every parameter moved between blocks (phase switches included),
+// both block callbacks, a host reset now and then, blocks of every size up to the prepared maximum.
 TEST(RealtimeSafety, BlocksDoNotAllocate)
 {
     BoomCurlAudioProcessor p;
@@ -17,7 +17,7 @@ TEST(RealtimeSafety, BlocksDoNotAllocate)
     const auto& params = p.getParameters();
 
     std::size_t allocations = 0;
-    for (int block = 0; block < 400; ++block)
+    for (int block = 0; block < 3000; ++block)
     {
         params[block % params.size()]->setValue(random.nextFloat());
         const auto n = 1 + random.nextInt(maxBlock);

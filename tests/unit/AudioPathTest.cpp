@@ -1,0 +1,281 @@
+// The fold engine heard through the real processor, compared with the input it was given.
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+void setPlain(BoomCurlAudioProcessor& p, const char* id, float plain)
+{
+    auto* param = p.parameters.getParameter(id);
+    param->setValueNotifyingHost(param->convertTo0to1(plain));
+}
+
+juce::AudioBuffer<float> noise(int channels, int frames, int seed, float level = 0.5f)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<float> b(channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            b.setSample(ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
+    return b;
+}
+
+juce::AudioBuffer<float> sine(int channels, int frames, double hz, double rate, float level = 0.5f)
+{
+    juce::AudioBuffer<float> b(channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            b.setSample(ch, i, level * (float)std::sin(2.0 * M_PI * hz * i / rate));
+    return b;
+}
+
+void useLayout(BoomCurlAudioProcessor& p, int channels)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    ASSERT_TRUE(p.setBusesLayout(layout));
+}
+
+// Runs the buffer through in host blocks of `block` samples (the last one shorter).
+juce::AudioBuffer<float> render(BoomCurlAudioProcessor& p, const juce::AudioBuffer<float>& input, int block)
+{
+    juce::AudioBuffer<float> b(input);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < b.getNumSamples(); pos += block)
+    {
+        juce::AudioBuffer<float> view(b.getArrayOfWritePointers(), b.getNumChannels(), pos,
+                                      std::min(block, b.getNumSamples() - pos));
+        p.processBlock(view, midi);
+    }
+    return b;
+}
+
+double differenceDb(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double err = 0.0, ref = 0.0;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const double d = a.getSample(ch, i) - b.getSample(ch, i);
+            err += d * d;
+            ref += (double)b.getSample(ch, i) * b.getSample(ch, i);
+        }
+    return 10.0 * std::log10(std::max(err, 1e-300) / ref);
+}
+} // namespace
+
+// Mix at 0: the input delayed by exactly the reported latency, bit for bit, past the 5 ms fade-in; host
+// blocks shorter and longer than the prepared size, mono and stereo, both modes, two rates.
+TEST(AudioPath, MixZeroIsTheInputDelayedByTheReportedLatency)
+{
+    struct Row
+    {
+        double rate;
+        float phase;
+        int channels, expectedLatency;
+    };
+    const Row table[] = {{44100.0, 0.0f, 2, 4704 + 67}, {48000.0, 0.0f, 2, 5120 + 67}, {48000.0, 0.0f, 1, 5120 + 67},
+                         {44100.0, 1.0f, 2, -1},        {48000.0, 1.0f, 1, -1}};
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(std::to_string(row.rate) + (row.phase > 0 ? " low latency" : " linear phase") + " channels "
+                     + std::to_string(row.channels));
+        BoomCurlAudioProcessor p;
+        useLayout(p, row.channels);
+        p.setCurrentProgram(1); // "Original": folding, squash and the soft clipper all on
+        setPlain(p, "mix", 0.0f);
+        setPlain(p, "phase", row.phase);
+        p.prepareToPlay(row.rate, 512);
+        const int latency = p.getLatencySamples();
+        if (row.expectedLatency > 0)
+            EXPECT_EQ(latency, row.expectedLatency);
+        else
+            EXPECT_GT(latency, 0);
+
+        const int fadeIn = (int)std::lround(0.005 * row.rate);
+        const auto in = noise(row.channels, latency + 8000, 11);
+        for (int block : {300, 1500}) // 1500 runs as three sub-blocks
+        {
+            BoomCurlAudioProcessor fresh;
+            useLayout(fresh, row.channels);
+            fresh.setCurrentProgram(1);
+            setPlain(fresh, "mix", 0.0f);
+            setPlain(fresh, "phase", row.phase);
+            fresh.prepareToPlay(row.rate, 512);
+            const auto out = render(fresh, in, block);
+            for (int ch = 0; ch < row.channels; ++ch)
+                for (int i = fadeIn; i + latency < in.getNumSamples(); ++i)
+                    ASSERT_EQ(out.getSample(ch, i + latency), in.getSample(ch, i)) << "block " << block << " sample " << i;
+        }
+    }
+}
+
+TEST(AudioPath, ImpulseArrivesAfterTheReportedLatency)
+{
+    for (double rate : {44100.0, 48000.0})
+        for (float phase : {0.0f, 1.0f})
+        {
+            SCOPED_TRACE(std::to_string(rate) + " phase " + std::to_string(phase));
+            BoomCurlAudioProcessor p;
+            setPlain(p, "phase", phase);
+            p.prepareToPlay(rate, 512);
+            const int latency = p.getLatencySamples();
+            juce::AudioBuffer<float> in(2, latency + 4000);
+            in.clear();
+            in.setSample(0, 1000, 1.0f);
+            in.setSample(1, 1000, 1.0f);
+            const auto out = render(p, in, 512);
+            // Delay of the impulse response at 1 kHz, from its phase. The only thing beyond the reported
+            // latency is the group delay of the 16 kHz tone low-pass on the high band, under half a sample
+            // (a whole sample off would mean a misaligned path).
+            std::complex<double> response;
+            const double w = 2.0 * M_PI * 1000.0 / rate;
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                response += (double)out.getSample(0, i) * std::polar(1.0, -w * (i - 1000 - latency));
+            const double extra = std::arg(response) / -w;
+            EXPECT_GE(extra, 0.0);
+            EXPECT_LT(extra, 0.5) << "samples beyond the reported latency";
+            EXPECT_NEAR(std::abs(response), 1.0, 0.02);
+        }
+}
+
+// With the wavefold off, drive and squash do not reach the output: it is the aligned low band plus the
+// tone-filtered aligned dry high band.
+TEST(AudioPath, AmountZeroIgnoresDriveAndSquash)
+{
+    for (float phase : {0.0f, 1.0f})
+    {
+        BoomCurlAudioProcessor a, b;
+        for (auto* p : {&a, &b})
+        {
+            setPlain(*p, "phase", phase);
+            setPlain(*p, "tone", 6000.0f);
+        }
+        setPlain(a, "drive", 24.0f);
+        setPlain(a, "squash", 100.0f);
+        setPlain(b, "drive", -12.0f);
+        a.prepareToPlay(48000.0, 512);
+        b.prepareToPlay(48000.0, 512);
+        const auto in = noise(2, 20000, 5);
+        const auto outA = render(a, in, 512), outB = render(b, in, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < in.getNumSamples(); ++i)
+                ASSERT_EQ(outA.getSample(ch, i), outB.getSample(ch, i)) << "phase " << phase << " sample " << i;
+    }
+}
+
+// Bypass gives the aligned dry signal after its 20 ms ramp, and switching it on and off makes no jump
+// bigger than the signal's own.
+TEST(AudioPath, BypassCrossfadesToTheDelayedInput)
+{
+    const double rate = 48000.0;
+    BoomCurlAudioProcessor p;
+    p.setCurrentProgram(1);
+    setPlain(p, "phase", 1.0f);
+    p.prepareToPlay(rate, 480);
+    const int latency = p.getLatencySamples();
+    const auto in = sine(2, 48000, 220.0, rate);
+    juce::AudioBuffer<float> out(in);
+    juce::MidiBuffer midi;
+    float largestStep = 0.0f, largestStepWhileSwitching = 0.0f;
+    for (int pos = 0, block = 0; pos < 48000; pos += 480, ++block)
+    {
+        juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, pos, 480);
+        if (block >= 40 && block < 70)
+            p.processBlockBypassed(view, midi); // a host bypass runs the engine all the same
+        else
+            p.processBlock(view, midi);
+        const bool switching = (block >= 40 && block < 43) || (block >= 70 && block < 73);
+        for (int i = std::max(1, pos); i < pos + 480; ++i)
+        {
+            const float step = std::abs(out.getSample(0, i) - out.getSample(0, i - 1));
+            (switching ? largestStepWhileSwitching : largestStep) = std::max(switching ? largestStepWhileSwitching : largestStep, step);
+        }
+    }
+    // From 20 ms after the switch to the end of the bypass: exactly the delayed input.
+    for (int i = 40 * 480 + 960; i < 70 * 480; ++i)
+        ASSERT_EQ(out.getSample(0, i), in.getSample(0, i - latency)) << i;
+    EXPECT_LE(largestStepWhileSwitching, 1.2f * largestStep);
+}
+
+// A 1-sample host block and one longer than the prepared maximum give the same sound as the prepared size.
+TEST(AudioPath, BlockSizeDoesNotChangeTheSound)
+{
+    for (float phase : {0.0f, 1.0f})
+    {
+        const auto in = noise(2, 12000, 9, 0.3f);
+        juce::AudioBuffer<float> reference;
+        for (int block : {512, 1, 1300})
+        {
+            BoomCurlAudioProcessor p;
+            p.setCurrentProgram(1);
+            setPlain(p, "phase", phase);
+            p.prepareToPlay(48000.0, 512);
+            const auto out = render(p, in, block);
+            if (block == 512)
+                reference = out;
+            else
+                EXPECT_LT(differenceDb(out, reference), -100.0) << "phase " << phase << " block " << block;
+        }
+    }
+}
+
+namespace juce
+{
+// The framework's own message pump on Linux (what its run loop calls): lets the test deliver pending
+// messages without a modal loop.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+struct LatencyListener : juce::AudioProcessorListener
+{
+    int latencyChanges = 0;
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++latencyChanges;
+    }
+};
+
+void deliverMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+}
+} // namespace
+
+// Switching the phase mode tells the host the new latency once, from the message thread.
+TEST(AudioPath, PhaseSwitchReportsTheNewLatencyOnce)
+{
+    BoomCurlAudioProcessor p;
+    p.prepareToPlay(48000.0, 480);
+    const int linear = p.getLatencySamples();
+    LatencyListener listener;
+    p.addListener(&listener);
+
+    const auto in = sine(2, 48000, 440.0, 48000.0);
+    juce::AudioBuffer<float> out(in);
+    juce::MidiBuffer midi;
+    for (int pos = 0, block = 0; pos < 48000; pos += 480, ++block)
+    {
+        if (block == 10)
+            setPlain(p, "phase", 1.0f);
+        juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, pos, 480);
+        p.processBlock(view, midi);
+        deliverMessages();
+    }
+    EXPECT_EQ(listener.latencyChanges, 1);
+    EXPECT_LT(p.getLatencySamples(), linear);
+    EXPECT_GT(p.getLatencySamples(), 0);
+    p.removeListener(&listener);
+}
