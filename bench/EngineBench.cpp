@@ -122,7 +122,27 @@ void firOversampler(benchmark::State& state)
 void iirOversampler(benchmark::State& state)
 {
     const int block = (int)state.range(0);
-    auto os = makeLowLatencyOversampler();
+    IirOversampler os;
+    os.prepare(block);
+    const auto x = noise(block);
+    std::vector<float> y((size_t)block * 2);
+    const float* in[2] = {x.data(), x.data()};
+    float* out[2] = {y.data(), y.data() + block};
+    for (auto _ : state)
+    {
+        os.processUp(in, 2, block);
+        os.processDown(out, 2, block);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+}
+
+// The framework's own oversampler of the same design, for comparison.
+void frameworkIirOversampler(benchmark::State& state)
+{
+    const int block = (int)state.range(0);
+    auto os = std::make_unique<juce::dsp::Oversampling<float>>(
+        2, 4, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     os->initProcessing((size_t)block);
     juce::AudioBuffer<float> buffer(2, block);
     const auto x = noise(block);
@@ -144,3 +164,4 @@ BENCHMARK(frameworkConvolution)->ArgsProduct({{48000, 96000}, {512, 64}})->ArgNa
 BENCHMARK(kernelTableBuild)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
 BENCHMARK(firOversampler)->Arg(512)->Arg(64)->ArgNames({"block"});
 BENCHMARK(iirOversampler)->Arg(512)->Arg(64)->ArgNames({"block"});
+BENCHMARK(frameworkIirOversampler)->Arg(512)->Arg(64)->ArgNames({"block"});

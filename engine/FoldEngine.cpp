@@ -1,6 +1,5 @@
 #include "engine/FoldEngine.h"
 
-#include "engine/Oversamplers.h"
 #include "engine/WetGain.h"
 
 #include <cmath>
@@ -32,7 +31,7 @@ float linearPhasePosition(float splitHz) noexcept
 } // namespace
 
 FoldEngine::FoldEngine(const EngineParameters& parameters)
-    : params(parameters), iirOversampler(makeLowLatencyOversampler()), ring(std::make_unique<DisplayRing>())
+    : params(parameters), ring(std::make_unique<DisplayRing>())
 {
     ring->writeIndex.store(0);
     ring->sampleRate.store(44100.0f);
@@ -53,11 +52,10 @@ void FoldEngine::prepare(double rate, int maximumBlockSize, bool bypassed)
     for (auto& s : lowLatencySplit)
         s.prepare(rate, split);
     firOversampler.prepare(maxBlock);
-    iirOversampler = makeLowLatencyOversampler();
-    iirOversampler->initProcessing((size_t)maxBlock);
+    iirOversampler.prepare(maxBlock);
 
     latencies = ModeLatencies::compute(kernelTable->getHalfLength(), firOversampler.getLatency(),
-                                       (int)iirOversampler->getLatencyInSamples());
+                                       iirOversampler.getLatency());
     for (int ch = 0; ch < maxChannels; ++ch)
     {
         linearDelays[(size_t)ch].low.prepare(latencies.linearPhase.lowBand);
@@ -163,7 +161,7 @@ void FoldEngine::clearState() noexcept
     for (auto& s : lowLatencySplit)
         s.reset();
     firOversampler.reset();
-    iirOversampler->reset();
+    iirOversampler.reset();
     for (auto* set : {&linearDelays, &lowLatencyDelays})
         for (auto& d : *set)
         {
@@ -309,21 +307,15 @@ void FoldEngine::processSubBlock(float* const* channels, int c, int offset, int 
     {
         auto* const* high = firOversampler.processUp(fold.data(), c, m);
         for (int ch = 0; ch < c; ++ch)
-            for (int j = 0; j < m * FirOversampler::factor; ++j)
-                high[ch][j] = folder.process(high[ch][j]);
+            folder.processBlock(high[ch], m * FirOversampler::factor);
         firOversampler.processDown(fold.data(), c, m);
     }
     else
     {
-        juce::dsp::AudioBlock<float> block(fold.data(), (size_t)c, (size_t)m);
-        auto high = iirOversampler->processSamplesUp(block);
-        for (size_t ch = 0; ch < high.getNumChannels(); ++ch)
-        {
-            auto* h = high.getChannelPointer(ch);
-            for (size_t j = 0; j < high.getNumSamples(); ++j)
-                h[j] = folder.process(h[j]);
-        }
-        iirOversampler->processSamplesDown(block);
+        auto* const* high = iirOversampler.processUp(fold.data(), c, m);
+        for (int ch = 0; ch < c; ++ch)
+            folder.processBlock(high[ch], m * IirOversampler::factor);
+        iirOversampler.processDown(fold.data(), c, m);
     }
 
     // 6.

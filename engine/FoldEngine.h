@@ -4,6 +4,7 @@
 #include "engine/DisplayRing.h"
 #include "engine/FirOversampler.h"
 #include "engine/FoldShaper.h"
+#include "engine/IirOversampler.h"
 #include "engine/LinearPhaseSplitter.h"
 #include "engine/LowLatencySplitter.h"
 #include "engine/ModeLatencies.h"
@@ -104,7 +105,7 @@ private:
     std::array<LinearPhaseSplitter, maxChannels> linearSplit;
     std::array<LowLatencySplitter, maxChannels> lowLatencySplit;
     FirOversampler firOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<float>> iirOversampler;
+    IirOversampler iirOversampler;
     struct ChannelDelays
     {
         AlignmentDelay low, dry, input;

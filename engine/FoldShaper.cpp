@@ -94,54 +94,30 @@ void FoldShaper::build(float n) noexcept
     bipolarOffset = 2.0f * curve(0.5f) - 1.0f;
 }
 
-float FoldShaper::curve(float v) const noexcept
+float FoldShaper::processBipolar(float x, float inputScale) const noexcept
 {
-    if (v >= 1.0f)
-        return ys[(size_t)numPoints - 1];
-    int j = searchTable[(size_t)std::min(searchCells - 1, (int)(v * searchCells))];
-    while (j > 0 && v < xs[(size_t)j])
-        --j;
-    while (j + 2 < numPoints && v >= xs[(size_t)j + 1])
-        ++j;
-    return ys[(size_t)j] + (v - xs[(size_t)j]) * slopes[(size_t)j];
-}
-
-float FoldShaper::shape(float m) const noexcept
-{
-    if (depth < 1.0f)
+    if (!(std::abs(x) < 1e30f))
+        return 0.0f;
+    const float limit = rangeScaleBipolar * drive;
+    float e = std::clamp(x * inputScale, -limit, limit);
+    if (std::abs(e) > 1.0f)
     {
-        const float a = linearEnd;
-        if (m < a || 1.0f - a < 1e-6f)
-            return std::min(1.0f, m / a);
-        return curve((m - a) / (1.0f - a));
+        float w = std::fmod(e + 1.0f, 4.0f);
+        if (w < 0.0f)
+            w += 4.0f;
+        if (w > 2.0f)
+            w = 4.0f - w;
+        e = w - 1.0f;
     }
-    return curve(m);
+    return 2.0f * curve((e + 1.0f) / 2.0f) - 1.0f - bipolarOffset;
 }
 
-float FoldShaper::process(float x) const noexcept
+float FoldShaper::processUnipolar(float x, float inputScale) const noexcept
 {
     const float magnitude = std::abs(x);
-    if (bipolarMode)
-    {
-        if (!(magnitude < 1e30f))
-            return 0.0f;
-        const float limit = rangeScaleBipolar * drive;
-        float e = std::clamp(x * inputTrim * (depth < 1.0f ? inputScaleBipolar : 1.0f) * rangeScaleBipolar, -limit, limit);
-        if (std::abs(e) > 1.0f)
-        {
-            float w = std::fmod(e + 1.0f, 4.0f);
-            if (w < 0.0f)
-                w += 4.0f;
-            if (w > 2.0f)
-                w = 4.0f - w;
-            e = w - 1.0f;
-        }
-        return 2.0f * curve((e + 1.0f) / 2.0f) - 1.0f - bipolarOffset;
-    }
-
     if (!(magnitude > 1e-4f))
         return 0.0f;
-    float m = magnitude * inputTrim * (depth < 1.0f ? inputScaleUnipolar : 1.0f);
+    float m = magnitude * inputScale;
     float c;
     if (m >= drive)
         c = ys[(size_t)numPoints - 1];
@@ -156,5 +132,28 @@ float FoldShaper::process(float x) const noexcept
         c = shape(m);
     }
     return x < 0.0f ? -c : c;
+}
+
+float FoldShaper::process(float x) const noexcept
+{
+    if (bipolarMode)
+        return processBipolar(x, inputTrim * (depth < 1.0f ? inputScaleBipolar : 1.0f) * rangeScaleBipolar);
+    return processUnipolar(x, inputTrim * (depth < 1.0f ? inputScaleUnipolar : 1.0f));
+}
+
+void FoldShaper::processBlock(float* samples, int n) const noexcept
+{
+    if (bipolarMode)
+    {
+        const float scale = inputTrim * (depth < 1.0f ? inputScaleBipolar : 1.0f) * rangeScaleBipolar;
+        for (int i = 0; i < n; ++i)
+            samples[i] = processBipolar(samples[i], scale);
+    }
+    else
+    {
+        const float scale = inputTrim * (depth < 1.0f ? inputScaleUnipolar : 1.0f);
+        for (int i = 0; i < n; ++i)
+            samples[i] = processUnipolar(samples[i], scale);
+    }
 }
 } // namespace boomcurl

@@ -15,8 +15,8 @@ using namespace boomcurl;
 TEST(ModeLatencies, TableAtCommonRates)
 {
     FirOversampler fir;
-    auto iir = makeLowLatencyOversampler();
-    const int iirLatency = (int)iir->getLatencyInSamples();
+    IirOversampler iir;
+    const int iirLatency = iir.getLatency();
 
     struct Row
     {

@@ -8,6 +8,7 @@
 #include <complex>
 
 using boomcurl::FirOversampler;
+using boomcurl::IirOversampler;
 
 namespace
 {
@@ -22,7 +23,8 @@ juce::AudioBuffer<float> noise(int frames, int seed)
 }
 
 // Runs up then straight down, in blocks, leaving the high-rate signal untouched.
-juce::AudioBuffer<float> roundTrip(FirOversampler& os, const juce::AudioBuffer<float>& in, int block,
+template <typename Oversampler>
+juce::AudioBuffer<float> roundTrip(Oversampler& os, const juce::AudioBuffer<float>& in, int block,
                                    std::vector<float>* highOut = nullptr)
 {
     juce::AudioBuffer<float> out(2, in.getNumSamples());
@@ -120,6 +122,25 @@ TEST(FirOversampler, MatchesTheFrameworksFirOversampler)
         EXPECT_LT(maxDifference(a.getReadPointer(ch), b.getReadPointer(ch), in.getNumSamples()), 1e-5);
 }
 
+TEST(IirOversampler, MatchesTheFrameworksIirOversampler)
+{
+    IirOversampler ours;
+    ours.prepare(300);
+    juce::dsp::Oversampling<float> framework(2, 4, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                             true, true);
+    framework.initProcessing(300);
+    EXPECT_EQ((float)ours.getLatency(), framework.getLatencyInSamples());
+
+    const auto in = noise(5000, 4);
+    std::vector<float> highOurs, highFramework;
+    const auto a = roundTrip(ours, in, 300, &highOurs);
+    const auto b = frameworkRoundTrip(framework, in, 300, &highFramework);
+    ASSERT_EQ(highOurs.size(), highFramework.size());
+    EXPECT_LT(maxDifference(highOurs.data(), highFramework.data(), (int)highOurs.size()), 1e-6);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT(maxDifference(a.getReadPointer(ch), b.getReadPointer(ch), in.getNumSamples()), 1e-6);
+}
+
 TEST(Oversamplers, ReportedLatencyIsTheSignalsDelay)
 {
     const double rate = 48000.0;
@@ -136,15 +157,13 @@ TEST(Oversamplers, ReportedLatencyIsTheSignalsDelay)
 
     // The low-latency oversampler's IIR filters are not linear-phase, so its delay is only close to
     // the reported one at low frequencies.
-    auto iir = boomcurl::makeLowLatencyOversampler();
-    iir->initProcessing(512);
-    const auto latency = iir->getLatencyInSamples();
-    EXPECT_EQ(latency, std::round(latency));
+    IirOversampler iir;
+    iir.prepare(512);
+    const int latency = iir.getLatency();
     const auto low = sine(50.0, rate, 16384);
-    const auto iirOut = frameworkRoundTrip(*iir, low, 512);
-    EXPECT_LT(delayedSineErrorDb(low, iirOut, (int)latency), -40.0);
+    EXPECT_LT(delayedSineErrorDb(low, roundTrip(iir, low, 512), latency), -40.0);
     const double hz = rate * 13 / 12288.0; // about 50 Hz, whole cycles
-    iir->reset();
+    iir.reset();
     const auto in = sine(hz, rate, 16384);
-    EXPECT_NEAR(measuredDelay(in, frameworkRoundTrip(*iir, in, 512), hz, rate), latency, 0.05);
+    EXPECT_NEAR(measuredDelay(in, roundTrip(iir, in, 512), hz, rate), latency, 0.05);
 }

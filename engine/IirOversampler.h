@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+namespace boomcurl
+{
+// One 2x stage of the low-latency oversampler: the framework's half-band polyphase all-pass IIR design
+// (two branches of first-order all-pass sections), run for both channels in the same loop so that the
+// four independent all-pass chains overlap in the processor instead of waiting on each other.
+class IirHalfBandStage
+{
+public:
+    IirHalfBandStage(float transitionUp, float attenuationUpDb, float transitionDown, float attenuationDownDb);
+
+    void reset() noexcept;
+    // n input samples per channel -> 2n.
+    void up(const float* const* in, float* const* out, int numChannels, int n) noexcept;
+    // 2n samples per channel -> n.
+    void down(const float* const* in, float* const* out, int numChannels, int n) noexcept;
+
+private:
+    struct Branches
+    {
+        std::vector<float> coefficients; // direct path, then the delayed path without its pure delay
+        int directStages = 0;
+    };
+    static Branches design(float transition, float attenuationDb);
+
+    Branches upFilter, downFilter;
+    std::array<std::vector<float>, 2> upState, downState;
+    std::array<float, 2> downDelay{};
+};
+
+// Low-latency 16x oversampler for up to two channels: four IIR half-band stages with the framework's
+// maximum-quality settings, then the same fractional delay rule as the framework's oversampler (Thiran
+// all-pass) so that the latency is a whole number of samples. Gives the framework's output, faster.
+class IirOversampler
+{
+public:
+    static constexpr int numStages = 4;
+    static constexpr int factor = 1 << numStages;
+
+    IirOversampler();
+
+    void prepare(int maxBlockSize);
+    void reset() noexcept;
+
+    float* const* processUp(const float* const* input, int numChannels, int n) noexcept;
+    void processDown(float* const* output, int numChannels, int n) noexcept;
+
+    int getLatency() const noexcept { return juce::roundToInt(latency + fractionalDelay); }
+
+private:
+    std::vector<IirHalfBandStage> stages;
+    std::array<std::array<std::vector<float>, numStages + 1>, 2> buffers;
+    std::array<float*, 2> highPointers{};
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> fraction;
+    float latency = 0.0f, fractionalDelay = 0.0f;
+};
+} // namespace boomcurl
