@@ -31,9 +31,40 @@ BoomCurlAudioProcessor::BoomCurlAudioProcessor()
     raw.safety = lookUp(safety);
     raw.phase = lookUp(phase);
     raw.bypass = lookUp(bypass);
+
+    session = std::make_unique<qs::Session>(*this, sessionConfig());
 }
 
-BoomCurlAudioProcessor::~BoomCurlAudioProcessor() { cancelPendingUpdate(); }
+qs::Session::Config BoomCurlAudioProcessor::sessionConfig()
+{
+    using namespace boomcurl::ParamIds;
+    qs::Session::Config config;
+    config.company = "Quillon Sonic";
+    config.product = "BoomCurl";
+    config.version = "1.1.0";
+    config.presetIds = {amount, drive, squash, split, mode, sub, tone, mix, output, safety};
+    config.historyIds = config.presetIds;
+    config.historyIds.add(phase);
+    for (const auto& program : boomcurl::programs)
+    {
+        qs::Session::FactoryPreset preset;
+        preset.name = program.name;
+        for (const auto& [id, value] : program.values)
+            preset.values[id] = value;
+        config.factoryPresets.push_back(std::move(preset));
+    }
+    config.onFactoryPresetLoaded = [this](int index) {
+        currentProgram.store(index);
+        updateHostDisplay(ChangeDetails().withProgramChanged(true));
+    };
+    return config;
+}
+
+BoomCurlAudioProcessor::~BoomCurlAudioProcessor()
+{
+    cancelPendingUpdate();
+    session.reset();
+}
 
 boomcurl::EngineParameters BoomCurlAudioProcessor::engineParameters(juce::AudioProcessorValueTreeState& tree)
 {
@@ -123,6 +154,8 @@ void BoomCurlAudioProcessor::setCurrentProgram(int index)
 
     currentProgram.store(index);
     applyProgram(index);
+    if (session != nullptr)
+        session->requestFactoryPreset(index);
 }
 
 void BoomCurlAudioProcessor::applyProgram(int index)
@@ -144,19 +177,64 @@ const juce::String BoomCurlAudioProcessor::getProgramName(int index)
 
 void BoomCurlAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
+    auto state = parameters.copyState(); // the parameters' current values, copied under the tree's lock
+    state.setProperty("program", currentProgram.load(), nullptr);
+    state.setProperty("stateVersion", stateVersion, nullptr);
+    if (session != nullptr)
+        state.appendChild(session->getState(), nullptr);
+    if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
 void BoomCurlAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    // The framework's reader checks the size, the magic and the length field, and reads no further than
+    // the bytes given; anything malformed comes back empty and is ignored.
+    const auto xml = sizeInBytes >= 9 ? getXmlFromBinary(data, sizeInBytes) : nullptr;
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
         return;
 
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    auto tree = juce::ValueTree::fromXml(*xml);
+    const int version = tree.getProperty("stateVersion", 0);
+
+    auto sessionState = tree.getChildWithName("QuillonSession");
+    if (sessionState.isValid())
+        tree.removeChild(sessionState, nullptr);
+
+    const auto firstWithId = [&tree](const char* id) { return tree.getChildWithProperty("id", id); };
+    if (version < 1)
+        for (int i = tree.getNumChildren(); --i >= 0;)
+            if (tree.getChild(i).getProperty("id").toString() == "fold")
+                tree.removeChild(i, nullptr);
+    if (version < 2)
+    {
+        // Older versions could switch the tone filter off; it now always runs, so "off" becomes fully open.
+        auto toneOn = firstWithId(boomcurl::ParamIds::toneon);
+        if (!toneOn.isValid() || (double)toneOn.getProperty("value", 0.0) < 0.5)
+        {
+            auto tone = firstWithId(boomcurl::ParamIds::tone);
+            if (tone.isValid())
+                tone.setProperty("value", 16000.0, nullptr);
+        }
+        if (toneOn.isValid())
+            toneOn.setProperty("value", 1.0, nullptr);
+    }
+    tree.setProperty("stateVersion", stateVersion, nullptr);
+
+    const int program = juce::jlimit(0, boomcurl::numPrograms - 1, (int)tree.getProperty("program", 0));
+    currentProgram.store(program);
     stateLoadTime.store(juce::Time::getMillisecondCounter());
     stateLoaded.store(true);
+
+    parameters.replaceState(tree);
+
+    if (session != nullptr)
+    {
+        if (sessionState.isValid())
+            session->restoreState(sessionState);
+        else
+            session->resetForProgram(program);
+    }
 }
 
 bool BoomCurlAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include "engine/FoldEngine.h"
 #include "plugin/Parameters.h"
+#include "qs/Session.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,6 +47,8 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    qs::Session& getSession() noexcept { return *session; }
+
     // Display feeds for the editor: the engine's ring and the input peak since the last reading.
     const boomcurl::DisplayRing& getDisplayRing() const noexcept { return engine.getDisplayRing(); }
     float takeInputPeak() noexcept { return engine.takeInputPeak(); }
@@ -82,6 +85,9 @@ private:
     static boomcurl::EngineParameters engineParameters(juce::AudioProcessorValueTreeState& tree);
 
     void applyProgram(int index);
+    qs::Session::Config sessionConfig();
+
+    static constexpr int stateVersion = 2;
 
     RawValues raw;
     std::atomic<int> currentProgram{0};
@@ -89,6 +95,7 @@ private:
     std::atomic<bool> stateLoaded{false};
     float bypassTarget = 0.0f; // where the bypass crossfade heads: 1 bypassed, 0 active
     boomcurl::FoldEngine engine;
+    std::unique_ptr<qs::Session> session; // created last
 
     double preparedSampleRate = 44100.0;
     int preparedBlockSize = 512;
