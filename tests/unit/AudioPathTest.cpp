@@ -1,5 +1,6 @@
 // The fold engine heard through the real processor, compared with the input it was given.
 #include "plugin/PluginProcessor.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -226,13 +227,6 @@ TEST(AudioPath, BlockSizeDoesNotChangeTheSound)
     }
 }
 
-namespace juce
-{
-// The framework's own message pump on Linux (what its run loop calls): lets the test deliver pending
-// messages without a modal loop.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 struct LatencyListener : juce::AudioProcessorListener
@@ -245,13 +239,6 @@ struct LatencyListener : juce::AudioProcessorListener
             ++latencyChanges;
     }
 };
-
-void deliverMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue(true))
-    {
-    }
-}
 } // namespace
 
 // Switching the phase mode tells the host the new latency once, from the message thread.
@@ -272,7 +259,7 @@ TEST(AudioPath, PhaseSwitchReportsTheNewLatencyOnce)
             setPlain(p, "phase", 1.0f);
         juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, pos, 480);
         p.processBlock(view, midi);
-        deliverMessages();
+        deliverPendingMessages();
     }
     EXPECT_EQ(listener.latencyChanges, 1);
     EXPECT_LT(p.getLatencySamples(), linear);

@@ -1,0 +1,4 @@
+#pragma once
+
+// Delivers every message waiting on the framework's queue (the test runs on the message thread).
+void deliverPendingMessages();

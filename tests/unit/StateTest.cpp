@@ -1,0 +1,111 @@
+// The host-saved state block: format, upgrades of older versions, the session inside it.
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock blockFor(const juce::String& xmlText)
+{
+    const auto xml = juce::parseXML(xmlText);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*xml, block);
+    return block;
+}
+
+float plain(BoomCurlAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue(id)->load(); }
+
+void load(BoomCurlAudioProcessor& p, const juce::MemoryBlock& block) { p.setStateInformation(block.getData(), (int)block.getSize()); }
+} // namespace
+
+TEST(State, UpgradesOlderVersions)
+{
+    struct Row
+    {
+        const char* what;
+        const char* xml;
+        float tone, toneon;
+    };
+    const Row table[] = {
+        {"version 0, tone filter off: fold dropped, tone opened fully",
+         R"(<BoomCurlState><PARAM id="fold" value="3"/><PARAM id="tone" value="5000"/><PARAM id="toneon" value="0"/></BoomCurlState>)",
+         16000.0f, 1.0f},
+        {"version 1, tone filter on: tone kept",
+         R"(<BoomCurlState stateVersion="1"><PARAM id="tone" value="5000"/><PARAM id="toneon" value="1"/></BoomCurlState>)",
+         5000.0f, 1.0f},
+        {"version 1 without toneon: tone opened",
+         R"(<BoomCurlState stateVersion="1"><PARAM id="tone" value="5000"/></BoomCurlState>)", 16000.0f, 0.0f},
+        {"version 2: nothing rewritten",
+         R"(<BoomCurlState stateVersion="2"><PARAM id="tone" value="5000"/><PARAM id="toneon" value="0"/></BoomCurlState>)",
+         5000.0f, 0.0f},
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(row.what);
+        BoomCurlAudioProcessor p;
+        load(p, blockFor(row.xml));
+        EXPECT_NEAR(plain(p, "tone"), row.tone, 1e-2f);
+        EXPECT_EQ(plain(p, "toneon"), row.toneon);
+    }
+}
+
+TEST(State, SavedBlockLayout)
+{
+    BoomCurlAudioProcessor p;
+    p.setCurrentProgram(1);
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+
+    const auto* bytes = static_cast<const unsigned char*>(block.getData());
+    ASSERT_GT(block.getSize(), 9u);
+    EXPECT_EQ(juce::String::fromUTF8((const char*)bytes, 4), "VC2!");
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), (juce::uint32)block.getSize() - 9);
+    EXPECT_EQ(bytes[block.getSize() - 1], 0);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getIntAttribute("program"), 1);
+    EXPECT_EQ(xml->getIntAttribute("stateVersion"), 2);
+    EXPECT_EQ(xml->getChildElement(xml->getNumChildElements() - 1)->getTagName(), "QuillonSession");
+    EXPECT_EQ(xml->getNumChildElements(), 14); // 13 parameters, then the session
+
+    // Loading and saving again: still version 2, session still last.
+    BoomCurlAudioProcessor q;
+    load(q, block);
+    juce::MemoryBlock again;
+    q.getStateInformation(again);
+    const auto xml2 = juce::AudioProcessor::getXmlFromBinary(again.getData(), (int)again.getSize());
+    EXPECT_EQ(xml2->getIntAttribute("stateVersion"), 2);
+    EXPECT_EQ(xml2->getChildElement(xml2->getNumChildElements() - 1)->getTagName(), "QuillonSession");
+    EXPECT_EQ(xml2->getNumChildElements(), 14);
+}
+
+TEST(State, ProgramAndSession)
+{
+    // Without a session block, the session starts on the factory preset of the saved program.
+    BoomCurlAudioProcessor p;
+    load(p, blockFor(R"(<BoomCurlState stateVersion="2" program="5"><PARAM id="amount" value="12"/></BoomCurlState>)"));
+    EXPECT_EQ(p.getCurrentProgram(), 1);
+    EXPECT_EQ(p.getSession().getDisplayName(), "Original");
+    EXPECT_TRUE(p.getSession().isEdited());
+
+    // With one, slots and names come back.
+    p.getSession().selectSlot(1);
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    BoomCurlAudioProcessor q;
+    load(q, block);
+    EXPECT_EQ(q.getSession().getActiveSlot(), 1);
+    EXPECT_EQ(q.getSession().getDisplayName(), "Original");
+    EXPECT_NEAR(plain(q, "amount"), 12.0f, 1e-3f);
+}
+
+TEST(State, LengthFieldBeyondTheBlockReadsWhatIsThere)
+{
+    auto block = blockFor(R"(<BoomCurlState stateVersion="2"><PARAM id="amount" value="33"/></BoomCurlState>)");
+    auto* length = static_cast<juce::uint32*>(block.getData()) + 1;
+    *length = juce::ByteOrder::swapIfBigEndian((juce::uint32)block.getSize() + 1000);
+    BoomCurlAudioProcessor p;
+    load(p, block);
+    EXPECT_NEAR(plain(p, "amount"), 33.0f, 1e-3f);
+}
