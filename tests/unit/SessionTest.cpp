@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -243,4 +244,73 @@ TEST_F(SessionTest, RestoredFileNamesStayInsideThePresetsFolder)
         else
             EXPECT_EQ(ref.file, juce::File());
     }
+}
+
+TEST_F(SessionTest, HostProgramChangeDoesNotCallBack)
+{
+    // A second session on the same processor, with a callback that counts.
+    auto config = session.getConfig();
+    int calls = 0;
+    config.onFactoryPresetLoaded = [&calls](int) { ++calls; };
+    qs::Session counted(processor, config);
+    counted.requestFactoryPreset(1);
+    counted.requestFactoryPreset(9); // the last request wins; out of range does nothing
+    deliverPendingMessages();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(counted.getDisplayName(), "Full Reset");
+    counted.requestFactoryPreset(1);
+    deliverPendingMessages();
+    EXPECT_EQ(counted.getDisplayName(), "Original");
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(counted.loadPreset({1, {}, "Original"}));
+    EXPECT_EQ(calls, 1) << "a preset loaded by the user does call back";
+}
+
+TEST_F(SessionTest, StateBlockLayout)
+{
+    gesture("amount", 0.5f); // slot A: Full Reset, edited
+    session.selectSlot(1);   // slot B active, A keeps its values
+    const auto xml = session.getState().toXmlString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    const juce::String expected =
+        R"(<QuillonSession format="1" active="1">)"
+        R"(<Slot index="0" filled="1"><Preset name="Full Reset" factory="0"/>)"
+        R"(<Baseline><Param id="amount" value="0.0"/><Param id="drive" value="0.0"/><Param id="mix" value="100.0"/>)"
+        R"(<Param id="mode" value="0.0"/><Param id="output" value="0.0"/><Param id="safety" value="0.0"/>)"
+        R"(<Param id="split" value="100.0"/><Param id="squash" value="0.0"/><Param id="sub" value="0.0"/>)"
+        R"(<Param id="tone" value="16000.0"/></Baseline>)"
+        R"(<Values><Param id="amount" value="50.0"/><Param id="drive" value="0.0"/><Param id="mix" value="100.0"/>)"
+        R"(<Param id="mode" value="0.0"/><Param id="output" value="0.0"/><Param id="safety" value="0.0"/>)"
+        R"(<Param id="split" value="100.0"/><Param id="squash" value="0.0"/><Param id="sub" value="0.0"/>)"
+        R"(<Param id="tone" value="16000.0"/></Values></Slot>)"
+        R"(<Slot index="1" filled="1"><Preset name="Full Reset" factory="0"/>)"
+        R"(<Baseline><Param id="amount" value="0.0"/><Param id="drive" value="0.0"/><Param id="mix" value="100.0"/>)"
+        R"(<Param id="mode" value="0.0"/><Param id="output" value="0.0"/><Param id="safety" value="0.0"/>)"
+        R"(<Param id="split" value="100.0"/><Param id="squash" value="0.0"/><Param id="sub" value="0.0"/>)"
+        R"(<Param id="tone" value="16000.0"/></Baseline></Slot></QuillonSession>)";
+    EXPECT_EQ(xml, expected);
+}
+
+// getState and restoreState from a host thread while the message thread works the session.
+TEST_F(SessionTest, HostThreadAgainstTheMessageThread)
+{
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        while (!done.load())
+        {
+            const auto state = session.getState();
+            session.restoreState(state);
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+    {
+        gesture("amount", (float)(i % 10) / 10.0f);
+        session.undo();
+        session.selectSlot(i % 2);
+        session.loadPreset({i % 2, {}, ""});
+        session.copyToOtherSlot();
+    }
+    done = true;
+    host.join();
+    EXPECT_TRUE(session.getState().hasType("QuillonSession"));
 }

@@ -109,3 +109,43 @@ TEST(State, LengthFieldBeyondTheBlockReadsWhatIsThere)
     load(p, block);
     EXPECT_NEAR(plain(p, "amount"), 33.0f, 1e-3f);
 }
+
+TEST(State, MalformedBlocksChangeNothing)
+{
+    BoomCurlAudioProcessor p;
+    p.setCurrentProgram(1);
+    p.getSession().selectSlot(1);
+    juce::MemoryBlock before;
+    p.getStateInformation(before);
+
+    const auto valid = blockFor(R"(<BoomCurlState stateVersion="2" program="0"><PARAM id="amount" value="3"/></BoomCurlState>)");
+    const auto withLength = [&](juce::uint32 length) {
+        auto b = valid;
+        static_cast<juce::uint32*>(b.getData())[1] = juce::ByteOrder::swapIfBigEndian(length);
+        return b;
+    };
+    auto wrongMagic = valid;
+    static_cast<char*>(wrongMagic.getData())[0] = 'X';
+    juce::MemoryBlock badXml;
+    badXml.append("VC2!", 4);
+    const juce::uint32 n = 12;
+    badXml.append(&n, 4);
+    badXml.append("<BoomCurlSt", 11);
+    badXml.append("\0", 1);
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases = {
+        {"short", juce::MemoryBlock(valid.getData(), 8)},
+        {"wrong magic", wrongMagic},
+        {"zero length", withLength(0)},
+        {"top bit set", withLength(0x80000010u)},
+        {"bad XML", badXml},
+        {"foreign root", blockFor(R"(<OtherPlugin stateVersion="2"/>)")},
+    };
+    for (const auto& [what, block] : cases)
+    {
+        load(p, block);
+        juce::MemoryBlock after;
+        p.getStateInformation(after);
+        EXPECT_EQ(after, before) << what;
+    }
+}
