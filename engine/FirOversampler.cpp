@@ -1,4 +1,5 @@
 #include "engine/FirOversampler.h"
+#include "engine/VectorClones.h"
 
 namespace boomcurl
 {
@@ -57,7 +58,7 @@ namespace
 {
 // history holds numTaps - 1 earlier samples, then the n new ones: out[i] = Σ taps[m]·x[i - m]. Built for
 // the baseline and, picked at load time where the processor has them, for AVX2 with FMA (x86-64-v3).
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void firTapByTap(
+BOOMCURL_VECTOR_CLONES void firTapByTap(
     const float* __restrict taps, int numTaps, const float* __restrict history, float* __restrict out, int n) noexcept
 {
     const int lead = numTaps - 1;

@@ -1,4 +1,5 @@
 #include "engine/LinearPhaseSplitter.h"
+#include "engine/VectorClones.h"
 
 #include <cmath>
 
@@ -11,7 +12,7 @@ constexpr int numBins = SplitterKernelTable::numBins;
 
 // acc += a·x and acc2 += b·x over one spectrum (split re/im), for both filters at once. Built for the
 // baseline and, picked at load time where the processor has them, for AVX2 with FMA (x86-64-v3).
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void multiplyAddPair(
+BOOMCURL_VECTOR_CLONES void multiplyAddPair(
     float* __restrict lr, float* __restrict li, float* __restrict hr, float* __restrict hi,
     const float* __restrict a, const float* __restrict b, const float* __restrict x) noexcept
 {
@@ -31,7 +32,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void multiplyAddPair
 }
 
 // 256-term dot product. Eight independent partial sums let the compiler keep the loop in vector registers.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) float dot256(const float* __restrict a,
+BOOMCURL_VECTOR_CLONES float dot256(const float* __restrict a,
                                                                           const float* __restrict x) noexcept
 {
     float partial[8] = {};
@@ -42,7 +43,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) float dot256(const f
 }
 
 // The same for two channels at once: the kernel spectra are loaded once for both.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void multiplyAddTwoChannels(
+BOOMCURL_VECTOR_CLONES void multiplyAddTwoChannels(
     float* __restrict accA, float* __restrict accB, const float* __restrict a, const float* __restrict b,
     const float* __restrict xA, const float* __restrict xB) noexcept
 {

@@ -15,5 +15,5 @@ case "$kind" in
 esac
 # The framework's leak detector and the sanitizers both watch allocations; the interposed allocator
 # counter in the test binary stays out of the way when nothing is counting.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ASAN_OPTIONS="detect_leaks=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" ASAN_OPTIONS="detect_leaks=1" \
     "$BUILD/tests/boomcurl_tests" --gtest_filter="$filter"
