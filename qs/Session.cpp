@@ -115,7 +115,11 @@ bool Session::resolvePreset(const PresetRef& ref, ValueMap& values) const
         values = resolvedFactoryValues(ref.factoryIndex);
         return true;
     }
-    // User preset files are read by the preset library; until it resolves them, they cannot be loaded.
+    if (isUserFileInFolder(ref))
+    {
+        values = resolvedFactoryValues(-1);
+        return resolveUserFile(ref.file, values);
+    }
     return false;
 }
 
@@ -349,23 +353,6 @@ bool Session::loadPreset(const PresetRef& ref)
     return true;
 }
 
-std::vector<Session::PresetRef> Session::listPresets() const
-{
-    std::vector<PresetRef> list;
-    for (int i = 0; i < (int)config.factoryPresets.size(); ++i)
-        list.push_back({i, {}, config.factoryPresets[(size_t)i].name});
-    // The user's preset files join the list with the preset library.
-    return list;
-}
-
-juce::File Session::getPresetsFolder() const
-{
-    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-        .getChildFile(config.company)
-        .getChildFile(config.product)
-        .getChildFile("Presets");
-}
-
 void Session::stepPreset(int direction)
 {
     const juce::ScopedLock sl(lock);
@@ -377,14 +364,14 @@ void Session::stepPreset(int direction)
     int position = -1;
     for (int i = 0; i < n; ++i)
     {
-        const auto& entry = list[(size_t)i];
+        const auto& entry = list[(size_t)i].ref;
         if ((currentRef.factoryIndex >= 0 && entry.factoryIndex == currentRef.factoryIndex)
             || (currentRef.factoryIndex < 0 && currentRef.isUserFile() && entry.isUserFile()
                 && entry.file == currentRef.file))
             position = i;
     }
     const int target = position < 0 ? (direction < 1 ? n - 1 : 0) : ((position + direction) % n + n) % n;
-    loadPreset(list[(size_t)target]);
+    loadPreset(list[(size_t)target].ref);
 }
 
 bool Session::isEdited() const

@@ -103,10 +103,30 @@ public:
     PresetRef getCurrentPreset() const;
     int getChangeCount() const { return changeCount.load(); }
 
-    // The presets the user can step through: the factory presets, then the user's files.
-    std::vector<PresetRef> listPresets() const;
-    // Where the user's preset files live: documents / company / product / "Presets".
+    // Preset library: the user's preset files next to the factory presets.
+    struct PresetListEntry
+    {
+        PresetRef ref;
+        bool isUser = false;
+    };
+    static constexpr const char* presetExtension = ".qspreset";
+
+    // Where the user's preset files live: documents / company / product / "Presets". Computed on every use.
     juce::File getPresetsFolder() const;
+    // The factory presets in index order, then the user's files in natural, case-insensitive order.
+    std::vector<PresetListEntry> listPresets() const;
+    static juce::String sanitiseName(const juce::String& name);
+    bool userPresetExists(const juce::String& name) const;
+    juce::String suggestNewName() const;
+
+    // These return an empty string on success, else a sentence for the user; on failure nothing changes.
+    bool saveCurrent();
+    juce::String saveAsNew(const juce::String& name);
+    juce::String renameCurrent(const juce::String& newName);
+    juce::String deleteCurrent();
+    void showPresetsFolder();
+    juce::String writePresetFile(const juce::File& target) const;
+    void replacePresetRefs(const juce::File& oldFile, const PresetRef& newRef);
 
     const Config& getConfig() const { return config; }
 
@@ -120,6 +140,9 @@ private:
     void applyValues(const ValueMap& values);
     void pushStep(HistoryStep step);
     bool resolvePreset(const PresetRef& ref, ValueMap& values) const;
+    bool resolveUserFile(const juce::File& file, ValueMap& values) const;
+    bool isUserFileInFolder(const PresetRef& ref) const;
+    juce::File presetFileFor(const juce::String& sanitisedName) const;
     ValueMap resolvedFactoryValues(int index) const;
     PresetState factoryState(int index, ValueMap baseline) const;
     void setBaseline(PresetState& state, ValueMap baseline) const;

@@ -1,0 +1,246 @@
+// The preset library face of the session: the presets folder, preset files, names and the operations on
+// the user's own presets.
+#include "qs/Session.h"
+#include "qs/Trash.h"
+
+namespace qs
+{
+namespace
+{
+float clamp01(float v) { return juce::jlimit(0.0f, 1.0f, v); }
+
+// Natural order, case ignored: runs of digits compare by value ("Kick 2" before "Kick 10").
+bool naturalLess(const juce::String& a, const juce::String& b) { return a.compareNatural(b, false) < 0; }
+} // namespace
+
+juce::File Session::getPresetsFolder() const
+{
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+        .getChildFile(config.company)
+        .getChildFile(config.product)
+        .getChildFile("Presets");
+}
+
+juce::File Session::presetFileFor(const juce::String& sanitisedName) const
+{
+    return getPresetsFolder().getChildFile(sanitisedName + presetExtension);
+}
+
+bool Session::isUserFileInFolder(const PresetRef& ref) const
+{
+    // Only files directly inside the presets folder are ever read, written, moved or deleted.
+    return ref.isUserFile() && ref.file.getParentDirectory() == getPresetsFolder();
+}
+
+std::vector<Session::PresetListEntry> Session::listPresets() const
+{
+    std::vector<PresetListEntry> list;
+    for (int i = 0; i < (int)config.factoryPresets.size(); ++i)
+        list.push_back({{i, {}, config.factoryPresets[(size_t)i].name}, false});
+
+    auto files = getPresetsFolder().findChildFiles(juce::File::findFiles, false, juce::String("*") + presetExtension);
+    std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
+        return naturalLess(a.getFileNameWithoutExtension(), b.getFileNameWithoutExtension());
+    });
+    for (const auto& f : files)
+        list.push_back({{-1, f, f.getFileNameWithoutExtension()}, true});
+    return list;
+}
+
+juce::String Session::sanitiseName(const juce::String& name)
+{
+    juce::String kept;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c >= 32 && juce::String("\\/:*?\"<>|").indexOfChar(c) < 0)
+            kept << juce::String::charToString(c);
+    }
+    kept = kept.trim();
+    while (kept.isNotEmpty() && kept.endsWithChar('.'))
+        kept = kept.dropLastCharacters(1).trimEnd();
+    return kept.substring(0, 64).trim();
+}
+
+bool Session::userPresetExists(const juce::String& name) const
+{
+    const auto n = sanitiseName(name);
+    return n.isNotEmpty() && presetFileFor(n).existsAsFile();
+}
+
+juce::String Session::suggestNewName() const
+{
+    const juce::ScopedLock sl(lock);
+    const auto& ref = slots[active].current.ref;
+    auto base = ref.name.trim();
+    if (base.isEmpty())
+        base = "My Preset";
+    const auto lastSpace = base.lastIndexOfChar(' ');
+    if (lastSpace >= 0)
+    {
+        const auto tail = base.substring(lastSpace + 1);
+        if (tail.isNotEmpty() && tail.containsOnly("0123456789"))
+            base = base.substring(0, lastSpace).trim();
+    }
+    if (ref.factoryIndex < 0 && !userPresetExists(base) && !ref.isUserFile())
+        return base;
+    for (int n = 2; n <= 999; ++n)
+    {
+        const auto candidate = base + " " + juce::String(n);
+        if (!userPresetExists(candidate))
+            return candidate;
+    }
+    return base;
+}
+
+juce::String Session::writePresetFile(const juce::File& target) const
+{
+    juce::XmlElement root("QuillonSonicPreset");
+    root.setAttribute("plugin", config.product);
+    root.setAttribute("company", config.company);
+    root.setAttribute("format", "1");
+    root.setAttribute("version", config.version);
+    root.setAttribute("name", target.getFileNameWithoutExtension());
+    for (const auto& id : config.presetIds)
+        if (auto* param = findParameter(id))
+        {
+            const auto& range = param->getNormalisableRange();
+            auto* p = root.createNewChildElement("Param");
+            p->setAttribute("id", id);
+            p->setAttribute("value", (double)range.snapToLegalValue(range.convertFrom0to1(clamp01(param->getValue()))));
+        }
+
+    if (!target.getParentDirectory().createDirectory())
+        return "The presets folder can't be created.";
+    // Written to a temporary file beside the target and then renamed over it: an existing file (or a link
+    // standing in its place) is replaced, never written through.
+    if (!root.writeTo(target))
+        return "The preset can't be written. Check that the presets folder isn't read-only.";
+    return {};
+}
+
+bool Session::resolveUserFile(const juce::File& file, ValueMap& values) const
+{
+    if (!file.existsAsFile())
+        return false;
+    const auto xml = juce::parseXML(file);
+    if (xml == nullptr || !xml->hasTagName("QuillonSonicPreset"))
+        return false;
+    const auto plugin = xml->getStringAttribute("plugin");
+    if (plugin.isNotEmpty() && plugin != config.product)
+        return false;
+    for (auto* p : xml->getChildWithTagNameIterator("Param"))
+    {
+        const auto id = p->getStringAttribute("id");
+        if (values.count(id) == 0)
+            continue;
+        if (auto* param = findParameter(id))
+        {
+            const auto& range = param->getNormalisableRange();
+            values[id] = clamp01(range.convertTo0to1(range.snapToLegalValue((float)p->getDoubleAttribute("value", 0.0))));
+        }
+    }
+    return true;
+}
+
+bool Session::saveCurrent()
+{
+    const juce::ScopedLock sl(lock);
+    auto& current = slots[active].current;
+    if (!isUserFileInFolder(current.ref) || writePresetFile(current.ref.file).isNotEmpty())
+        return false;
+    setBaseline(current, snapshot(config.presetIds));
+    bump();
+    return true;
+}
+
+juce::String Session::saveAsNew(const juce::String& name)
+{
+    const juce::ScopedLock sl(lock);
+    const auto n = sanitiseName(name);
+    if (n.isEmpty())
+        return "Type a name for the preset.";
+    const auto target = presetFileFor(n);
+    if (auto message = writePresetFile(target); message.isNotEmpty())
+        return message;
+    auto& current = slots[active].current;
+    current.ref = {-1, target, n};
+    setBaseline(current, snapshot(config.presetIds));
+    bump();
+    return {};
+}
+
+juce::String Session::renameCurrent(const juce::String& newName)
+{
+    const juce::ScopedLock sl(lock);
+    const auto ref = slots[active].current.ref;
+    if (!isUserFileInFolder(ref))
+        return "Only your own presets can be renamed.";
+    const auto n = sanitiseName(newName);
+    if (n.isEmpty())
+        return "Type a name for the preset.";
+    const auto target = ref.file.getParentDirectory().getChildFile(n + presetExtension);
+    if (target == ref.file || n == ref.name)
+        return {};
+    if (target.exists())
+        return "A preset called \"" + n + "\" already exists.";
+
+    // Only a regular file is ever moved; anything else in its place counts as missing.
+    if (!ref.file.existsAsFile() || ref.file.moveFileTo(target))
+    {
+        replacePresetRefs(ref.file, {-1, target, n});
+        if (!target.exists())
+            writePresetFile(target);
+        bump();
+        return {};
+    }
+    return "The preset can't be renamed.";
+}
+
+juce::String Session::deleteCurrent()
+{
+    const juce::ScopedLock sl(lock);
+    const auto ref = slots[active].current.ref;
+    if (!isUserFileInFolder(ref))
+        return "Only your own presets can be deleted.";
+    if (ref.file.existsAsFile() && !moveToTrash(ref.file) && !ref.file.deleteFile())
+        return "The preset can't be deleted.";
+    replacePresetRefs(ref.file, {});
+    bump();
+    return {};
+}
+
+void Session::replacePresetRefs(const juce::File& oldFile, const PresetRef& newRef)
+{
+    const juce::ScopedLock sl(lock);
+    const auto follow = [&](PresetRef& ref) {
+        if (ref.isUserFile() && ref.file == oldFile)
+            ref = newRef;
+    };
+    for (auto& slot : slots)
+    {
+        follow(slot.current.ref);
+        for (auto* list : {&slot.undo, &slot.redo})
+            for (auto& step : *list)
+                if (step.presetChanged)
+                {
+                    follow(step.before.ref);
+                    follow(step.after.ref);
+                }
+    }
+}
+
+void Session::showPresetsFolder()
+{
+    const auto folder = getPresetsFolder();
+    if (!folder.createDirectory() || !folder.isDirectory())
+        return;
+#if JUCE_LINUX || JUCE_BSD
+    // Straight to the desktop's opener, with the path as one argument: no shell in between.
+    juce::ChildProcess opener;
+    opener.start(juce::StringArray{"xdg-open", folder.getFullPathName()}, 0);
+#else
+    folder.startAsProcess();
+#endif
+}
+} // namespace qs
