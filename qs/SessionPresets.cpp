@@ -123,8 +123,9 @@ bool Session::resolveUserFile(const juce::File& file, ValueMap& values) const
 {
     if (!file.existsAsFile())
         return false;
-    const auto xml = juce::parseXML(file);
-    if (xml == nullptr || !xml->hasTagName("QuillonSonicPreset"))
+    juce::XmlDocument document(file);
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty() || !xml->hasTagName("QuillonSonicPreset"))
         return false;
     const auto plugin = xml->getStringAttribute("plugin");
     if (plugin.isNotEmpty() && plugin != config.product)

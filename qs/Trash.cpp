@@ -56,7 +56,7 @@ bool moveToTrash(const juce::File& file)
         return false;
 
     const auto when = juce::Time::getCurrentTime().formatted("%Y-%m-%dT%H:%M:%S");
-    if (!record.replaceWithText("[Trash Info]\nPath=" + encodePath(file.getFullPathName()) + "\nDeletionDate=" + when + "\n"))
+    if (!record.replaceWithText("[Trash Info]\nPath=" + encodePath(file.getFullPathName()) + "\nDeletionDate=" + when + "\n", false, false, "\n"))
         return false;
     if (file.moveFileTo(target) || (file.copyFileTo(target) && file.deleteFile()))
         return true;

@@ -1,0 +1,315 @@
+// The preset library on a real processor, with the documents folder redirected to a temporary home.
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+class PresetLibrary : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile homeHolder;
+    juce::File home;
+    std::unique_ptr<BoomCurlAudioProcessor> processor;
+    qs::Session* session = nullptr;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        home = homeHolder.getFile();
+        ASSERT_TRUE(home.createDirectory());
+        for (const auto& [name, value] : {std::pair{"HOME", home.getFullPathName()},
+                                          std::pair{"XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName()},
+                                          std::pair{"XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName()}})
+        {
+            if (const char* old = std::getenv(name))
+                saved.emplace_back(name, old);
+            setenv(name, value.toRawUTF8(), 1);
+        }
+        processor = std::make_unique<BoomCurlAudioProcessor>();
+        session = &processor->getSession();
+        folder = session->getPresetsFolder();
+        ASSERT_TRUE(folder.isAChildOf(home));
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        for (const auto& [name, value] : saved)
+            setenv(name.c_str(), value.c_str(), 1);
+        home.deleteRecursively();
+    }
+
+    juce::RangedAudioParameter& param(const char* id) { return *processor->parameters.getParameter(id); }
+    void gesture(const char* id, float to)
+    {
+        param(id).beginChangeGesture();
+        param(id).setValueNotifyingHost(to);
+        param(id).endChangeGesture();
+    }
+    juce::File file(const juce::String& name) { return folder.getChildFile(name + ".qspreset"); }
+    void writeFile(const juce::String& name, const juce::String& text)
+    {
+        folder.createDirectory();
+        file(name).replaceWithText(text);
+    }
+    juce::StringArray names()
+    {
+        juce::StringArray out;
+        for (const auto& e : session->listPresets())
+            out.add(e.ref.name);
+        return out;
+    }
+    // Every file and folder under the temporary home, so that tests can see nothing else was touched.
+    juce::StringArray everythingUnderHome()
+    {
+        juce::StringArray out;
+        for (const auto& f : home.findChildFiles(juce::File::findFilesAndDirectories, true))
+            out.add(f.getRelativePathFrom(home));
+        out.sort(false);
+        return out;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+} // namespace
+
+TEST_F(PresetLibrary, Names)
+{
+    struct Row
+    {
+        juce::String typed, expected;
+    };
+    const Row table[] = {
+        {"  My/Preset:.. ", "MyPreset"},
+        {juce::String::repeatedString("a", 70), juce::String::repeatedString("a", 64)},
+        {"Kick\t\x01<1>|\\?*\"", "Kick1"},
+        {"..", ""},
+        {"../x", "..x"},
+        {"   ", ""},
+        {"Snare. . .", "Snare"},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(qs::Session::sanitiseName(row.typed), row.expected) << row.typed;
+    EXPECT_EQ(session->saveAsNew(" ./ "), "Type a name for the preset.");
+    EXPECT_FALSE(session->userPresetExists(".."));
+}
+
+TEST_F(PresetLibrary, List)
+{
+    EXPECT_EQ(names(), juce::StringArray({"Full Reset", "Original"})) << "no folder yet";
+    EXPECT_FALSE(folder.exists()) << "listing creates nothing";
+    for (const char* n : {"kick 10", "Kick 2", "Snare"})
+        writeFile(n, "<QuillonSonicPreset/>");
+    folder.getChildFile("Folder.qspreset").createDirectory();
+    folder.getChildFile("notes.txt").replaceWithText("x");
+    folder.getChildFile("Sub").getChildFile("Deep.qspreset").create();
+    EXPECT_EQ(names(), juce::StringArray({"Full Reset", "Original", "Kick 2", "kick 10", "Snare"}));
+    EXPECT_TRUE(session->listPresets()[2].isUser);
+}
+
+TEST_F(PresetLibrary, SuggestedNames)
+{
+    EXPECT_EQ(session->suggestNewName(), "Full Reset 2");
+    writeFile("Full Reset 2", "<QuillonSonicPreset/>");
+    EXPECT_EQ(session->suggestNewName(), "Full Reset 3");
+
+    ASSERT_EQ(session->saveAsNew("Kick 3"), "");
+    EXPECT_EQ(session->suggestNewName(), "Kick 2");
+    ASSERT_EQ(session->deleteCurrent(), ""); // untitled now
+    EXPECT_EQ(session->suggestNewName(), "My Preset");
+}
+
+TEST_F(PresetLibrary, SaveAsNewWritesTheExactFileAndOverwrites)
+{
+    gesture("amount", 0.5f);
+    ASSERT_EQ(session->saveAsNew("Kick"), "");
+    EXPECT_EQ(session->getDisplayName(), "Kick");
+    EXPECT_FALSE(session->isEdited());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file("Kick").loadFileAsData(bytes));
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<QuillonSonicPreset plugin=\"BoomCurl\" company=\"Quillon Sonic\" format=\"1\" version=\"1.1.0\"\r\n"
+        "                    name=\"Kick\">\r\n"
+        "  <Param id=\"amount\" value=\"50.0\"/>\r\n"
+        "  <Param id=\"drive\" value=\"0.0\"/>\r\n"
+        "  <Param id=\"squash\" value=\"0.0\"/>\r\n"
+        "  <Param id=\"split\" value=\"100.0\"/>\r\n"
+        "  <Param id=\"mode\" value=\"0.0\"/>\r\n"
+        "  <Param id=\"sub\" value=\"0.0\"/>\r\n"
+        "  <Param id=\"tone\" value=\"16000.0\"/>\r\n"
+        "  <Param id=\"mix\" value=\"100.0\"/>\r\n"
+        "  <Param id=\"output\" value=\"0.0\"/>\r\n"
+        "  <Param id=\"safety\" value=\"0.0\"/>\r\n"
+        "</QuillonSonicPreset>\r\n";
+    EXPECT_EQ(bytes.toString(), expected);
+
+    gesture("amount", 0.25f);
+    session->loadPreset({0, {}, "Full Reset"});
+    ASSERT_EQ(session->saveAsNew("Kick"), ""); // same name: replaced, and active
+    EXPECT_EQ(session->getDisplayName(), "Kick");
+    EXPECT_TRUE(file("Kick").loadFileAsString().contains("id=\"amount\" value=\"0.0\""));
+    EXPECT_EQ(names().size(), 3);
+
+    gesture("mix", 0.5f);
+    EXPECT_TRUE(session->isEdited());
+    EXPECT_TRUE(session->saveCurrent());
+    EXPECT_FALSE(session->isEdited());
+    session->loadPreset({1, {}, "Original"});
+    EXPECT_FALSE(session->saveCurrent()) << "a factory preset is never saved over";
+}
+
+TEST_F(PresetLibrary, RenameFollowsEveryReference)
+{
+    ASSERT_EQ(session->saveAsNew("Kick"), "");
+    ASSERT_EQ(session->saveAsNew("Snare"), "");
+    ASSERT_TRUE(session->loadPreset({-1, file("Kick"), "Kick"})); // a step whose "after" is Kick
+    session->copyToOtherSlot();                                      // slot B refers to Kick too
+
+    EXPECT_EQ(session->renameCurrent("Snare"), "A preset called \"Snare\" already exists.");
+    EXPECT_EQ(session->renameCurrent("Kick"), "");
+    EXPECT_EQ(session->renameCurrent(""), "Type a name for the preset.");
+
+    ASSERT_EQ(session->renameCurrent("Big Kick"), "");
+    EXPECT_EQ(session->getDisplayName(), "Big Kick");
+    EXPECT_FALSE(file("Kick").exists());
+    EXPECT_TRUE(file("Big Kick").existsAsFile());
+    session->selectSlot(1);
+    EXPECT_EQ(session->getDisplayName(), "Big Kick") << "the other slot follows";
+    session->undo(); // back before the load: Snare
+    EXPECT_EQ(session->getDisplayName(), "Snare");
+    session->redo();
+    EXPECT_EQ(session->getDisplayName(), "Big Kick") << "history steps follow";
+
+    // The file has gone missing: the rename still happens and writes the current settings.
+    file("Big Kick").deleteFile();
+    ASSERT_EQ(session->renameCurrent("Found"), "");
+    EXPECT_TRUE(file("Found").existsAsFile());
+    EXPECT_EQ(session->getDisplayName(), "Found");
+
+    session->loadPreset({0, {}, "Full Reset"});
+    EXPECT_EQ(session->renameCurrent("x"), "Only your own presets can be renamed.");
+}
+
+TEST_F(PresetLibrary, DeleteKeepsTheSoundAndGoesToTheTrash)
+{
+    gesture("amount", 0.3f);
+    ASSERT_EQ(session->saveAsNew("Kick"), "");
+    gesture("amount", 0.6f);
+    EXPECT_TRUE(session->isEdited());
+    ASSERT_TRUE(session->loadPreset({-1, file("Kick"), "Kick"}));
+    gesture("drive", 0.9f);
+    const auto amount = param("amount").getValue(), drive = param("drive").getValue();
+
+    ASSERT_EQ(session->deleteCurrent(), "");
+    EXPECT_EQ(param("amount").getValue(), amount);
+    EXPECT_EQ(param("drive").getValue(), drive);
+    EXPECT_EQ(session->getDisplayName(), "Untitled");
+    EXPECT_TRUE(session->isEdited()) << "the baseline is kept";
+    EXPECT_FALSE(file("Kick").exists());
+
+    const auto trash = home.getChildFile(".local/share/Trash");
+    EXPECT_TRUE(trash.getChildFile("files/Kick.qspreset").existsAsFile());
+    const auto info = trash.getChildFile("info/Kick.qspreset.trashinfo").loadFileAsString();
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=/"));
+    EXPECT_TRUE(info.contains("/Quillon%20Sonic/BoomCurl/Presets/Kick.qspreset\n"));
+    EXPECT_TRUE(info.contains("DeletionDate="));
+
+    session->undo(); // drive
+    session->undo(); // the load: its references now name an untitled preset
+    EXPECT_EQ(session->getDisplayName(), "Untitled");
+
+    session->loadPreset({0, {}, "Full Reset"});
+    EXPECT_EQ(session->deleteCurrent(), "Only your own presets can be deleted.");
+}
+
+TEST_F(PresetLibrary, LoadingFiles)
+{
+    writeFile("NoPlugin", R"(<QuillonSonicPreset><Param id="amount" value="25"/><Param id="bogus" value="1"/></QuillonSonicPreset>)");
+    writeFile("Other", R"(<QuillonSonicPreset plugin="OtherFx"><Param id="amount" value="99"/></QuillonSonicPreset>)");
+    writeFile("Broken", "\x01\x02 not a preset");
+    writeFile("Foreign", R"(<SomethingElse><Param id="amount" value="99"/></SomethingElse>)");
+
+    gesture("drive", 0.9f);
+    for (const char* bad : {"Other", "Broken", "Foreign", "Missing"})
+    {
+        EXPECT_FALSE(session->loadPreset({-1, file(bad), bad})) << bad;
+        EXPECT_NEAR(param("drive").getValue(), 0.9f, 1e-6f);
+    }
+    EXPECT_EQ(session->getUndoDescription(), "Input") << "no step left by the failed loads";
+
+    ASSERT_TRUE(session->loadPreset({-1, file("NoPlugin"), "NoPlugin"}));
+    EXPECT_NEAR(param("amount").convertFrom0to1(param("amount").getValue()), 25.0f, 1e-3f);
+    EXPECT_EQ(param("drive").getValue(), param("drive").getDefaultValue()) << "not in the file: back to default";
+
+    // A reference outside the presets folder is never read.
+    home.getChildFile("Outside.qspreset").replaceWithText(R"(<QuillonSonicPreset><Param id="amount" value="77"/></QuillonSonicPreset>)");
+    EXPECT_FALSE(session->loadPreset({-1, home.getChildFile("Outside.qspreset"), "Outside"}));
+}
+
+TEST_F(PresetLibrary, FailuresLeaveEverythingAsItWas)
+{
+    // A plain file where the presets folder must go.
+    folder.getParentDirectory().createDirectory();
+    folder.replaceWithText("in the way");
+    EXPECT_EQ(session->saveAsNew("Kick"), "The presets folder can't be created.");
+    EXPECT_EQ(session->getDisplayName(), "Full Reset");
+    folder.deleteFile();
+
+    // A folder where the preset file must go.
+    file("Kick").getChildFile("something").create(); // a folder that is not empty
+    EXPECT_EQ(session->saveAsNew("Kick"), "The preset can't be written. Check that the presets folder isn't read-only.");
+    EXPECT_EQ(session->getDisplayName(), "Full Reset");
+}
+
+TEST_F(PresetLibrary, HostileNamesStayInsideTheFolder)
+{
+    const auto before = everythingUnderHome();
+    for (const char* typed : {"..", "../x", "../../escape", "a/b\\c", "/etc/passwd", "nul\x01", "C:\\x"})
+    {
+        const auto message = session->saveAsNew(typed);
+        if (message.isNotEmpty())
+            continue;
+        {
+            const auto ref = session->getCurrentPreset();
+            EXPECT_EQ(ref.file.getParentDirectory(), folder) << typed;
+            EXPECT_EQ(session->renameCurrent(juce::String("../") + typed), "");
+            EXPECT_EQ(session->getCurrentPreset().file.getParentDirectory(), folder) << typed;
+            EXPECT_EQ(session->deleteCurrent(), "");
+        }
+    }
+    // Outside the presets folder only the trash has anything new.
+    for (const auto& path : everythingUnderHome())
+    {
+        if (before.contains(path))
+            continue;
+        EXPECT_TRUE(path.startsWith("Documents") || path == ".local" || path == ".local/share"
+                    || path.startsWith(".local/share/Trash"))
+            << path;
+    }
+    EXPECT_FALSE(home.getChildFile("escape.qspreset").exists());
+
+    // A crafted host state pointing at a file outside: deleting and renaming touch nothing out there.
+    const auto precious = home.getChildFile("precious.qspreset");
+    precious.replaceWithText("keep me");
+    for (const char* stored : {"../../../precious.qspreset", "..", "/tmp/../precious.qspreset"})
+    {
+        juce::ValueTree state("QuillonSession"), slot("Slot"), preset("Preset");
+        slot.setProperty("index", 0, nullptr);
+        preset.setProperty("factory", -1, nullptr);
+        preset.setProperty("name", "precious", nullptr);
+        preset.setProperty("file", stored, nullptr);
+        slot.appendChild(preset, nullptr);
+        state.appendChild(slot, nullptr);
+        session->restoreState(state);
+        session->renameCurrent("moved");
+        session->deleteCurrent();
+        EXPECT_EQ(precious.loadFileAsString(), "keep me") << stored;
+    }
+}
