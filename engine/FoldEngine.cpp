@@ -187,6 +187,13 @@ void FoldEngine::process(float* const* channels, int numChannels, int numSamples
     bypassRamp.setTargetValue(bypassTarget);
     updateParameters(false);
 
+    // A single non-finite sample from the host would sit in the filter states and delay lines and poison
+    // every later sample; it is taken as silence before anything sees it. Finite input is untouched.
+    for (int ch = 0; ch < c; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            if (!std::isfinite(channels[ch][i]))
+                channels[ch][i] = 0.0f;
+
     if (resetRequested.exchange(false))
     {
         clearState();

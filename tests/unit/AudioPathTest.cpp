@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace
 {
@@ -265,4 +266,32 @@ TEST(AudioPath, PhaseSwitchReportsTheNewLatencyOnce)
     EXPECT_LT(p.getLatencySamples(), linear);
     EXPECT_GT(p.getLatencySamples(), 0);
     p.removeListener(&listener);
+}
+
+// A NaN or an infinity from the host is silence on entry: from the next block on the output is finite again.
+TEST(AudioPath, NonFiniteInputDoesNotPoisonLaterBlocks)
+{
+    for (float phase : {0.0f, 1.0f})
+    {
+        BoomCurlAudioProcessor p;
+        p.setCurrentProgram(1);
+        setPlain(p, "phase", phase);
+        p.prepareToPlay(48000.0, 256);
+        juce::MidiBuffer midi;
+
+        auto poisoned = noise(2, 256, 3);
+        poisoned.setSample(0, 10, std::numeric_limits<float>::quiet_NaN());
+        poisoned.setSample(1, 20, std::numeric_limits<float>::infinity());
+        poisoned.setSample(0, 30, -std::numeric_limits<float>::infinity());
+        p.processBlock(poisoned, midi);
+
+        for (int block = 0; block < 60; ++block) // past the linear-phase latency
+        {
+            auto b = noise(2, 256, 100 + block);
+            p.processBlock(b, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_TRUE(std::isfinite(b.getSample(ch, i))) << "phase " << phase << " block " << block;
+        }
+    }
 }
