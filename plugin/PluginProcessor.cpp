@@ -33,6 +33,7 @@ BoomCurlAudioProcessor::BoomCurlAudioProcessor()
     raw.bypass = lookUp(bypass);
 
     session = std::make_unique<qs::Session>(*this, sessionConfig());
+    latencyWatch.startTimerHz(30);
 }
 
 qs::Session::Config BoomCurlAudioProcessor::sessionConfig()
@@ -62,6 +63,7 @@ qs::Session::Config BoomCurlAudioProcessor::sessionConfig()
 
 BoomCurlAudioProcessor::~BoomCurlAudioProcessor()
 {
+    latencyWatch.stopTimer();
     cancelPendingUpdate();
     session.reset();
 }
@@ -117,8 +119,12 @@ void BoomCurlAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buff
 void BoomCurlAudioProcessor::runAudioPath(juce::AudioBuffer<float>& buffer)
 {
     engine.process(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), bypassTarget);
-    if (engine.takeLatencyChange())
-        triggerAsyncUpdate(); // the host hears of the new latency from the message thread
+}
+
+void BoomCurlAudioProcessor::LatencyWatch::timerCallback()
+{
+    if (owner.engine.takeLatencyChange())
+        owner.triggerAsyncUpdate(); // the host hears of the new latency from the message thread
 }
 
 void BoomCurlAudioProcessor::handleAsyncUpdate()

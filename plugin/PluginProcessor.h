@@ -80,6 +80,15 @@ private:
 
     void handleAsyncUpdate() override;
 
+    // Watches, on the message thread, for a latency change the audio thread has published, so that the
+    // audio thread itself never posts a message (posting takes a lock).
+    struct LatencyWatch : juce::Timer
+    {
+        explicit LatencyWatch(BoomCurlAudioProcessor& p) : owner(p) {}
+        void timerCallback() override;
+        BoomCurlAudioProcessor& owner;
+    };
+
     // The audio path proper, shared by both block callbacks.
     void runAudioPath(juce::AudioBuffer<float>& buffer);
     static boomcurl::EngineParameters engineParameters(juce::AudioProcessorValueTreeState& tree);
@@ -95,6 +104,7 @@ private:
     std::atomic<bool> stateLoaded{false};
     float bypassTarget = 0.0f; // where the bypass crossfade heads: 1 bypassed, 0 active
     boomcurl::FoldEngine engine;
+    LatencyWatch latencyWatch{*this};
     std::unique_ptr<qs::Session> session; // created last
 
     double preparedSampleRate = 44100.0;

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include <cstdlib>
+#include <pthread.h>
 
 // The test binary interposes the C allocator (operator new and the framework's heap blocks both end up
 // here) and counts calls made by a thread while it is inside a ScopedCount. glibc exports its own
@@ -11,17 +12,28 @@ void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
+// The test binary is linked with --wrap for these two, so every call from code linked into it (our code,
+// the framework, the standard library's inline mutexes) comes here first.
+int __real_pthread_mutex_lock(pthread_mutex_t*);
+int __real_pthread_mutex_trylock(pthread_mutex_t*);
 }
 
 namespace
 {
 thread_local int countingDepth = 0;
 thread_local std::size_t count = 0;
+thread_local std::size_t lockCount = 0;
 
 inline void note()
 {
     if (countingDepth > 0)
         ++count;
+}
+
+inline void noteLock()
+{
+    if (countingDepth > 0)
+        ++lockCount;
 }
 } // namespace
 
@@ -57,6 +69,18 @@ void* memalign(std::size_t alignment, std::size_t size)
     return __libc_memalign(alignment, size);
 }
 
+int __wrap_pthread_mutex_lock(pthread_mutex_t* m)
+{
+    noteLock();
+    return __real_pthread_mutex_lock(m);
+}
+
+int __wrap_pthread_mutex_trylock(pthread_mutex_t* m)
+{
+    noteLock();
+    return __real_pthread_mutex_trylock(m);
+}
+
 int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 {
     note();
@@ -67,7 +91,8 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 
 namespace alloc
 {
-ScopedCount::ScopedCount() : start(count) { ++countingDepth; }
+ScopedCount::ScopedCount() : start(count), startLocks(lockCount) { ++countingDepth; }
 ScopedCount::~ScopedCount() { --countingDepth; }
 std::size_t ScopedCount::allocations() const { return count - start; }
+std::size_t ScopedCount::locks() const { return lockCount - startLocks; }
 } // namespace alloc

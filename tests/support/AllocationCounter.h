@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-// Counts heap allocations made by the current thread while a ScopedCount is alive. The test binary
-// replaces the global operator new to do this; nothing else in it changes.
+// Counts heap allocations and mutex locks made by the current thread while a ScopedCount is alive. The
+// test binary interposes the C allocator and the pthread mutex calls to do this; nothing else changes.
 namespace alloc
 {
 class ScopedCount
@@ -12,8 +12,9 @@ public:
     ScopedCount();
     ~ScopedCount();
     std::size_t allocations() const;
+    std::size_t locks() const;
 
 private:
-    std::size_t start;
+    std::size_t start, startLocks;
 };
 } // namespace alloc

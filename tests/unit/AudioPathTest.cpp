@@ -262,6 +262,17 @@ TEST(AudioPath, PhaseSwitchReportsTheNewLatencyOnce)
         p.processBlock(view, midi);
         deliverPendingMessages();
     }
+    // The change is picked up on the message thread by a timer: give it a moment.
+    for (int i = 0; i < 100 && listener.latencyChanges == 0; ++i)
+    {
+        juce::Thread::sleep(10);
+        deliverPendingMessages();
+    }
+    for (int i = 0; i < 10; ++i) // and a little longer, to see that it comes only once
+    {
+        juce::Thread::sleep(10);
+        deliverPendingMessages();
+    }
     EXPECT_EQ(listener.latencyChanges, 1);
     EXPECT_LT(p.getLatencySamples(), linear);
     EXPECT_GT(p.getLatencySamples(), 0);

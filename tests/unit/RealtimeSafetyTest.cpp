@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-// The block callbacks never allocate: every parameter moved between blocks (phase switches included),
+#include <mutex>
+
+// The block callbacks never allocate or lock: every parameter moved between blocks (phase switches included),
 // both block callbacks, a host reset now and then, blocks of every size up to the prepared maximum.
-TEST(RealtimeSafety, BlocksDoNotAllocate)
+TEST(RealtimeSafety, BlocksNeitherAllocateNorLock)
 {
     BoomCurlAudioProcessor p;
     const int maxBlock = 512;
@@ -16,7 +18,7 @@ TEST(RealtimeSafety, BlocksDoNotAllocate)
     juce::Random random(5);
     const auto& params = p.getParameters();
 
-    std::size_t allocations = 0;
+    std::size_t allocations = 0, locks = 0;
     for (int block = 0; block < 3000; ++block)
     {
         params[block % params.size()]->setValue(random.nextFloat());
@@ -34,11 +36,13 @@ TEST(RealtimeSafety, BlocksDoNotAllocate)
         else
             p.processBlock(view, midi);
         allocations += count.allocations();
+        locks += count.locks();
     }
     EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(locks, 0u);
 }
 
-TEST(RealtimeSafety, TheCounterSeesAllocations)
+TEST(RealtimeSafety, TheCounterSeesAllocationsAndLocks)
 {
     static void* volatile sink = nullptr; // keeps the compiler from eliding the allocations
     alloc::ScopedCount count;
@@ -48,4 +52,11 @@ TEST(RealtimeSafety, TheCounterSeesAllocations)
     sink = owned.get();
     EXPECT_GE(count.allocations(), 2u);
     EXPECT_NE(sink, nullptr);
+    std::mutex m;
+    m.lock();
+    m.unlock();
+    juce::CriticalSection cs;
+    cs.enter();
+    cs.exit();
+    EXPECT_GE(count.locks(), 2u);
 }
