@@ -1,0 +1,28 @@
+// The session's block as any value tree: restoring it must leave a session that saves a valid block.
+#include "plugin/PluginProcessor.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI framework;
+    static BoomCurlAudioProcessor processor;
+    auto& session = processor.getSession();
+
+    // Both encodings a tree can arrive in: the framework's binary form and XML text.
+    auto tree = juce::ValueTree::readFromData(data, size);
+    if (!tree.isValid())
+        if (auto xml = juce::parseXML(juce::String::fromUTF8((const char*)data, (int)std::min<std::size_t>(size, 1 << 20))))
+            tree = juce::ValueTree::fromXml(*xml);
+    if (tree.isValid())
+        session.restoreState(tree);
+
+    const auto ref = session.getCurrentPreset();
+    if (ref.isUserFile() && ref.file.getParentDirectory() != session.getPresetsFolder())
+        __builtin_trap(); // a restored file reference never points outside the presets folder
+    if (!session.getState().hasType("QuillonSession"))
+        __builtin_trap();
+    session.undo();
+    session.selectSlot(1 - session.getActiveSlot());
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Host state blocks of any content: set on a live processor, after which getting the state must work.
+#include "plugin/PluginProcessor.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI framework;
+    static BoomCurlAudioProcessor processor;
+    processor.setStateInformation(data, (int)std::min<std::size_t>(size, 1 << 20));
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    if (juce::AudioProcessor::getXmlFromBinary(state.getData(), (int)state.getSize()) == nullptr)
+        __builtin_trap(); // the saved state must always be readable
+    return 0;
+}
