@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 BUILD="$ROOT/build-fuzz"
 SECONDS_EACH="${FUZZ_SECONDS:-60}"
 
-bash "$ROOT/scripts/setup.sh"
+bash "$ROOT/scripts/setup.sh" clang-14 libclang-rt-14-dev
 CC=clang-14 CXX=clang++-14 configure -DBOOMCURL_FUZZ=ON -DBOOMCURL_TESTS=OFF -DBOOMCURL_BENCH=OFF
 cmake --build "$BUILD" -j "$JOBS" --target fuzz_StateBlock fuzz_SessionTree fuzz_PresetFile
 

@@ -14,6 +14,8 @@ PACKAGES=(
   lilv-utils
   ardour
 )
+# Callers may ask for more (the fuzzing script needs clang).
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do
