@@ -101,10 +101,11 @@ void kernelTableBuild(benchmark::State& state)
 }
 
 // Up, identity, down; stereo; items are input samples per channel.
-void firOversampler(benchmark::State& state)
+template <typename Oversampler>
+void oversampler(benchmark::State& state)
 {
     const int block = (int)state.range(0);
-    FirOversampler os;
+    Oversampler os;
     os.prepare(block);
     const auto x = noise(block);
     std::vector<float> y((size_t)block * 2);
@@ -118,24 +119,8 @@ void firOversampler(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * block);
 }
-
-void iirOversampler(benchmark::State& state)
-{
-    const int block = (int)state.range(0);
-    IirOversampler os;
-    os.prepare(block);
-    const auto x = noise(block);
-    std::vector<float> y((size_t)block * 2);
-    const float* in[2] = {x.data(), x.data()};
-    float* out[2] = {y.data(), y.data() + block};
-    for (auto _ : state)
-    {
-        os.processUp(in, 2, block);
-        os.processDown(out, 2, block);
-        benchmark::DoNotOptimize(y.data());
-    }
-    state.SetItemsProcessed(state.iterations() * block);
-}
+void firOversampler(benchmark::State& state) { oversampler<FirOversampler>(state); }
+void iirOversampler(benchmark::State& state) { oversampler<IirOversampler>(state); }
 
 // The framework's own oversampler of the same design, for comparison.
 void frameworkIirOversampler(benchmark::State& state)

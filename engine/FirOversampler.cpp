@@ -128,15 +128,10 @@ FirOversampler::FirOversampler()
                             -75.0f + 10.0f * (float)k);
     }
 
-    latency = 0.0f;
+    float latency = 0.0f;
     for (int k = 0; k < numStages; ++k)
         latency += stages[(size_t)k].getLatency() / (float)(2 << k);
-
-    fractionalDelay = 1.0f - (latency - std::floor(latency));
-    if (juce::approximatelyEqual(fractionalDelay, 1.0f))
-        fractionalDelay = 0.0f;
-    else if (fractionalDelay < 0.618f)
-        fractionalDelay += 1.0f;
+    wholeSamples.setLatency(latency);
 }
 
 void FirOversampler::prepare(int maxBlockSize)
@@ -150,9 +145,7 @@ void FirOversampler::prepare(int maxBlockSize)
     for (int ch = 0; ch < 2; ++ch)
         highPointers[(size_t)ch] = buffers[ch][numStages].data();
 
-    fraction.prepare({48000.0, (juce::uint32)maxBlock, 2});
-    fraction.setMaximumDelayInSamples(4);
-    fraction.setDelay(fractionalDelay);
+    wholeSamples.prepare(maxBlock);
     reset();
 }
 
@@ -160,7 +153,7 @@ void FirOversampler::reset() noexcept
 {
     for (auto& stage : stages)
         stage.reset();
-    fraction.reset();
+    wholeSamples.reset();
 }
 
 float* const* FirOversampler::processUp(const float* const* input, int numChannels, int n) noexcept
@@ -183,10 +176,6 @@ void FirOversampler::processDown(float* const* output, int numChannels, int n) n
         for (int k = numStages - 1; k >= 0; --k)
             stages[(size_t)k].down(ch, b[(size_t)k + 1].data(), k == 0 ? output[ch] : b[(size_t)k].data(), n << k);
     }
-    if (fractionalDelay > 0.0f)
-    {
-        juce::dsp::AudioBlock<float> block(output, (size_t)numChannels, (size_t)n);
-        fraction.process(juce::dsp::ProcessContextReplacing<float>(block));
-    }
+    wholeSamples.process(output, numChannels, n);
 }
 } // namespace boomcurl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/WholeSampleDelay.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -62,16 +64,15 @@ public:
     // Downsamples the high-rate buffer back into `output` (n samples per channel).
     void processDown(float* const* output, int numChannels, int n) noexcept;
 
-    float getUncompensatedLatency() const noexcept { return latency; }
-    float getFractionalDelay() const noexcept { return fractionalDelay; }
-    int getLatency() const noexcept { return juce::roundToInt(latency + fractionalDelay); }
+    float getUncompensatedLatency() const noexcept { return wholeSamples.getUncompensatedLatency(); }
+    float getFractionalDelay() const noexcept { return wholeSamples.getFraction(); }
+    int getLatency() const noexcept { return wholeSamples.getLatency(); }
 
 private:
     std::vector<FirHalfBandStage> stages;
     std::array<std::vector<float>, numStages + 1> buffers[2]; // per channel: rate 1x, 2x, 4x, 8x, 16x
     std::array<float*, 2> highPointers{};
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> fraction;
-    float latency = 0.0f, fractionalDelay = 0.0f;
+    WholeSampleDelay wholeSamples;
     int maxBlock = 0;
 };
 } // namespace boomcurl

@@ -151,12 +151,7 @@ IirOversampler::IirOversampler()
     // The design's latency, as the framework works it out from the equivalent filter's phase.
     juce::dsp::Oversampling<float> reference(2, numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
                                              true, false);
-    latency = reference.getLatencyInSamples();
-    fractionalDelay = 1.0f - (latency - std::floor(latency));
-    if (fractionalDelay == 1.0f)
-        fractionalDelay = 0.0f;
-    else if (fractionalDelay < 0.618f)
-        fractionalDelay += 1.0f;
+    wholeSamples.setLatency(reference.getLatencyInSamples());
 }
 
 void IirOversampler::prepare(int maxBlockSize)
@@ -167,9 +162,7 @@ void IirOversampler::prepare(int maxBlockSize)
             channel[(size_t)k].assign((size_t)maxBlock << k, 0.0f);
     for (int ch = 0; ch < 2; ++ch)
         highPointers[(size_t)ch] = buffers[(size_t)ch][numStages].data();
-    fraction.prepare({48000.0, (juce::uint32)maxBlock, 2});
-    fraction.setMaximumDelayInSamples(4);
-    fraction.setDelay(fractionalDelay);
+    wholeSamples.prepare(maxBlock);
     reset();
 }
 
@@ -177,7 +170,7 @@ void IirOversampler::reset() noexcept
 {
     for (auto& stage : stages)
         stage.reset();
-    fraction.reset();
+    wholeSamples.reset();
 }
 
 float* const* IirOversampler::processUp(const float* const* input, int numChannels, int n) noexcept
@@ -209,10 +202,6 @@ void IirOversampler::processDown(float* const* output, int numChannels, int n) n
         }
         stages[(size_t)k].down(in, out, numChannels, n << k);
     }
-    if (fractionalDelay > 0.0f)
-    {
-        juce::dsp::AudioBlock<float> block(output, (size_t)numChannels, (size_t)n);
-        fraction.process(juce::dsp::ProcessContextReplacing<float>(block));
-    }
+    wholeSamples.process(output, numChannels, n);
 }
 } // namespace boomcurl

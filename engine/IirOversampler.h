@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/WholeSampleDelay.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -51,13 +53,12 @@ public:
     float* const* processUp(const float* const* input, int numChannels, int n) noexcept;
     void processDown(float* const* output, int numChannels, int n) noexcept;
 
-    int getLatency() const noexcept { return juce::roundToInt(latency + fractionalDelay); }
+    int getLatency() const noexcept { return wholeSamples.getLatency(); }
 
 private:
     std::vector<IirHalfBandStage> stages;
     std::array<std::array<std::vector<float>, numStages + 1>, 2> buffers;
     std::array<float*, 2> highPointers{};
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> fraction;
-    float latency = 0.0f, fractionalDelay = 0.0f;
+    WholeSampleDelay wholeSamples;
 };
 } // namespace boomcurl

@@ -197,41 +197,27 @@ void Session::pushStep(HistoryStep step)
 }
 
 //==============================================================================
-void Session::undo()
-{
-    const juce::ScopedLock sl(lock);
-    auto& slot = slots[active];
-    if (gestureDepth > 0 || slot.undo.empty())
-        return;
-    auto step = std::move(slot.undo.back());
-    slot.undo.pop_back();
-    ValueMap values;
-    for (const auto& c : step.changes)
-        values[c.id] = c.before;
-    applyValues(values);
-    if (step.presetChanged)
-        slot.current = step.before;
-    step.mergeable = false;
-    slot.redo.push_back(std::move(step));
-    bump();
-}
+void Session::undo() { replayStep(true); }
+void Session::redo() { replayStep(false); }
 
-void Session::redo()
+void Session::replayStep(bool backwards)
 {
     const juce::ScopedLock sl(lock);
     auto& slot = slots[active];
-    if (gestureDepth > 0 || slot.redo.empty())
+    auto& from = backwards ? slot.undo : slot.redo;
+    auto& to = backwards ? slot.redo : slot.undo;
+    if (gestureDepth > 0 || from.empty())
         return;
-    auto step = std::move(slot.redo.back());
-    slot.redo.pop_back();
+    auto step = std::move(from.back());
+    from.pop_back();
     ValueMap values;
     for (const auto& c : step.changes)
-        values[c.id] = c.after;
+        values[c.id] = backwards ? c.before : c.after;
     applyValues(values);
     if (step.presetChanged)
-        slot.current = step.after;
+        slot.current = backwards ? step.before : step.after;
     step.mergeable = false;
-    slot.undo.push_back(std::move(step));
+    to.push_back(std::move(step)); // the 200-step limit applies only to new steps
     bump();
 }
 

@@ -139,6 +139,7 @@ private:
     ValueMap snapshot(const juce::StringArray& ids) const;
     void applyValues(const ValueMap& values);
     void pushStep(HistoryStep step);
+    void replayStep(bool backwards); // undo (backwards) or redo
     bool resolvePreset(const PresetRef& ref, ValueMap& values) const;
     bool resolveUserFile(const juce::File& file, ValueMap& values) const;
     bool isUserFileInFolder(const PresetRef& ref) const;

@@ -6,7 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // Made once and kept for the life of the process (never destroyed: no exit-time ordering to get wrong).
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused(framework);
     static const juce::File home = [] {
         // Keep the fuzzer's files away from any real documents folder.
         auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("boomcurl-fuzz-home");
@@ -15,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setenv("XDG_CONFIG_HOME", dir.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
         return dir;
     }();
-    static BoomCurlAudioProcessor processor;
+    static auto& processor = *new BoomCurlAudioProcessor();
     auto& session = processor.getSession();
 
     const auto folder = session.getPresetsFolder();

@@ -5,8 +5,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
-    static BoomCurlAudioProcessor processor;
+    // Made once and kept for the life of the process (never destroyed: no exit-time ordering to get wrong).
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused(framework);
+    static auto& processor = *new BoomCurlAudioProcessor();
     auto& session = processor.getSession();
 
     // Both encodings a tree can arrive in: the framework's binary form and XML text.
