@@ -1,0 +1,38 @@
+-- Ardour's headless session: a stereo track fed by the dummy backend's sine, BoomCurl inserted (unless
+-- BOOMCURL_PLUGIN is "none"), two seconds exported. Settings come from the environment:
+--   BOOMCURL_PLUGIN  none | mix0 | original
+--   BOOMCURL_SESSION the session folder (must not exist), BOOMCURL_OUT the export folder
+ARDOUR.config():set_hide_dummy_backend(false)
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_device_name("Sine Wave")
+local s = create_session(os.getenv("BOOMCURL_SESSION"), "boomcurl", 48000)
+assert(s, "no session")
+local track = Session:new_audio_track(2, 2, nil, 1, "Drum", ARDOUR.PresentationInfo.max_order,
+                                      ARDOUR.TrackMode.Normal, true):front()
+track:input():disconnect_all(nil)
+track:input():audio(0):connect("system:capture_1")
+track:input():audio(1):connect("system:capture_2")
+track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+
+local mode = os.getenv("BOOMCURL_PLUGIN")
+if mode ~= "none" then
+  local p = ARDOUR.LuaAPI.new_plugin(Session, "BoomCurl", ARDOUR.PluginType.VST3, "")
+  assert(not p:isnil(), "BoomCurl not found")
+  track:add_processor_by_index(p, 0, nil, true)
+  -- Normalised values, by the plug-in's parameter order.
+  if mode == "mix0" then
+    ARDOUR.LuaAPI.set_processor_param(p, 8, 0.0) -- Mix 0 %
+  else
+    ARDOUR.LuaAPI.set_processor_param(p, 0, 0.8) -- Wavefold 80 %
+    ARDOUR.LuaAPI.set_processor_param(p, 2, 0.5) -- Squash 50 %
+    ARDOUR.LuaAPI.set_processor_param(p, 10, 1.0) -- Soft Clipper on
+  end
+  print("latency " .. p:signal_latency())
+end
+
+local e = Session:simple_export()
+e:set_name("export")
+e:set_folder(os.getenv("BOOMCURL_OUT"))
+e:set_range(0, 48000 * 2)
+assert(e:check_outputs(), "no outputs to export")
+print("export " .. tostring(e:run_export()))
