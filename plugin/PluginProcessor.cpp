@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateBlock.h"
 
 namespace
 {
@@ -194,9 +195,8 @@ void BoomCurlAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void BoomCurlAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // The framework's reader checks the size, the magic and the length field, and reads no further than
-    // the bytes given; anything malformed comes back empty and is ignored.
-    const auto xml = sizeInBytes >= 9 ? getXmlFromBinary(data, sizeInBytes) : nullptr;
+    // Anything malformed comes back empty and is ignored.
+    const auto xml = boomcurl::parseStateBlock(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
         return;
 

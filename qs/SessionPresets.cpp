@@ -121,9 +121,22 @@ juce::String Session::writePresetFile(const juce::File& target) const
 
 bool Session::resolveUserFile(const juce::File& file, ValueMap& values) const
 {
-    if (!file.existsAsFile())
+    // Preset files are small UTF-8 text. Anything else is not a preset: text that is not valid UTF-8 would
+    // let the framework's XML parser read past the end of its string.
+    constexpr juce::int64 maxPresetBytes = 1 << 20;
+    juce::MemoryBlock bytes;
+    if (!file.existsAsFile() || file.getSize() > maxPresetBytes || !file.loadFileAsData(bytes))
         return false;
-    juce::XmlDocument document(file);
+    auto* text = static_cast<const char*>(bytes.getData());
+    auto length = (int)bytes.getSize();
+    if (length >= 3 && (unsigned char)text[0] == 0xef && (unsigned char)text[1] == 0xbb && (unsigned char)text[2] == 0xbf)
+    {
+        text += 3; // a byte-order mark
+        length -= 3;
+    }
+    if (!juce::CharPointer_UTF8::isValidString(text, length))
+        return false;
+    juce::XmlDocument document(juce::String::fromUTF8(text, length));
     const auto xml = document.getDocumentElement();
     if (xml == nullptr || document.getLastParseError().isNotEmpty() || !xml->hasTagName("QuillonSonicPreset"))
         return false;

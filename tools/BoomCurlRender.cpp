@@ -2,6 +2,7 @@
 
 #include "RenderOptions.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -93,7 +94,7 @@ juce::String loadState(BoomCurlAudioProcessor& processor, const juce::File& file
     if (!file.existsAsFile() || !file.loadFileAsData(block))
         return "Cannot read the state file " + file.getFullPathName() + ".";
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
+    const auto xml = boomcurl::parseStateBlock(block.getData(), (int)block.getSize());
     if (xml == nullptr || !xml->hasTagName(processor.parameters.state.getType()))
         return file.getFullPathName() + " is not a BoomCurl state file.";
 

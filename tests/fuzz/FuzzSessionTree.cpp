@@ -11,10 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto& processor = *new BoomCurlAudioProcessor();
     auto& session = processor.getSession();
 
-    // Both encodings a tree can arrive in: the framework's binary form and XML text.
-    auto tree = juce::ValueTree::readFromData(data, size);
-    if (!tree.isValid())
-        if (auto xml = juce::parseXML(juce::String::fromUTF8((const char*)data, (int)std::min<std::size_t>(size, 1 << 20))))
+    // The session's block arrives as XML inside the host state, which is valid UTF-8 by the time it is parsed.
+    juce::ValueTree tree;
+    const int n = (int)std::min<std::size_t>(size, 1 << 20);
+    if (juce::CharPointer_UTF8::isValidString((const char*)data, n))
+        if (auto xml = juce::parseXML(juce::String::fromUTF8((const char*)data, n)))
             tree = juce::ValueTree::fromXml(*xml);
     if (tree.isValid())
         session.restoreState(tree);

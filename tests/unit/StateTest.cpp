@@ -133,7 +133,17 @@ TEST(State, MalformedBlocksChangeNothing)
     badXml.append("<BoomCurlSt", 11);
     badXml.append("\0", 1);
 
+    // Text that ends inside a multi-byte UTF-8 sequence (the framework's parser would read past it).
+    juce::MemoryBlock badUtf8;
+    badUtf8.append("VC2!", 4);
+    const juce::String head = "<BoomCurlState program=\"1";
+    const juce::uint32 m = (juce::uint32)head.getNumBytesAsUTF8() + 2;
+    badUtf8.append(&m, 4);
+    badUtf8.append(head.toRawUTF8(), head.getNumBytesAsUTF8());
+    badUtf8.append("\xe5\0", 2);
+
     const std::vector<std::pair<const char*, juce::MemoryBlock>> cases = {
+        {"invalid UTF-8", badUtf8},
         {"short", juce::MemoryBlock(valid.getData(), 8)},
         {"wrong magic", wrongMagic},
         {"zero length", withLength(0)},
