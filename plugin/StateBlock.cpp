@@ -1,4 +1,5 @@
 #include "plugin/StateBlock.h"
+#include "qs/SafeXml.h"
 
 namespace boomcurl
 {
@@ -12,9 +13,6 @@ std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int sizeInBy
     const auto length = (juce::int32)juce::ByteOrder::littleEndianInt(bytes + 4);
     if (length <= 0)
         return {};
-    const int textBytes = std::min(length, sizeInBytes - 8);
-    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, textBytes))
-        return {};
-    return juce::parseXML(juce::String::fromUTF8(bytes + 8, textBytes));
+    return qs::parseXmlSafely(bytes + 8, std::min(length, sizeInBytes - 8));
 }
 } // namespace boomcurl

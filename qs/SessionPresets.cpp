@@ -1,6 +1,7 @@
 // The preset library face of the session: the presets folder, preset files, names and the operations on
 // the user's own presets.
 #include "qs/Session.h"
+#include "qs/SafeXml.h"
 #include "qs/Trash.h"
 
 namespace qs
@@ -121,24 +122,13 @@ juce::String Session::writePresetFile(const juce::File& target) const
 
 bool Session::resolveUserFile(const juce::File& file, ValueMap& values) const
 {
-    // Preset files are small UTF-8 text. Anything else is not a preset: text that is not valid UTF-8 would
-    // let the framework's XML parser read past the end of its string.
+    // Preset files are small UTF-8 text; anything else, or anything the safe parse refuses, is not a preset.
     constexpr juce::int64 maxPresetBytes = 1 << 20;
     juce::MemoryBlock bytes;
     if (!file.existsAsFile() || file.getSize() > maxPresetBytes || !file.loadFileAsData(bytes))
         return false;
-    auto* text = static_cast<const char*>(bytes.getData());
-    auto length = (int)bytes.getSize();
-    if (length >= 3 && (unsigned char)text[0] == 0xef && (unsigned char)text[1] == 0xbb && (unsigned char)text[2] == 0xbf)
-    {
-        text += 3; // a byte-order mark
-        length -= 3;
-    }
-    if (!juce::CharPointer_UTF8::isValidString(text, length))
-        return false;
-    juce::XmlDocument document(juce::String::fromUTF8(text, length));
-    const auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty() || !xml->hasTagName("QuillonSonicPreset"))
+    const auto xml = parseXmlSafely(static_cast<const char*>(bytes.getData()), (int)bytes.getSize());
+    if (xml == nullptr || !xml->hasTagName("QuillonSonicPreset"))
         return false;
     const auto plugin = xml->getStringAttribute("plugin");
     if (plugin.isNotEmpty() && plugin != config.product)

@@ -1,5 +1,6 @@
 // The session's block as any value tree: restoring it must leave a session that saves a valid block.
 #include "plugin/PluginProcessor.h"
+#include "qs/SafeXml.h"
 
 #include <cstdint>
 
@@ -11,12 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto& processor = *new BoomCurlAudioProcessor();
     auto& session = processor.getSession();
 
-    // The session's block arrives as XML inside the host state, which is valid UTF-8 by the time it is parsed.
+    // The session's block arrives as XML inside the host state, parsed the way the product parses it.
     juce::ValueTree tree;
-    const int n = (int)std::min<std::size_t>(size, 1 << 20);
-    if (juce::CharPointer_UTF8::isValidString((const char*)data, n))
-        if (auto xml = juce::parseXML(juce::String::fromUTF8((const char*)data, n)))
-            tree = juce::ValueTree::fromXml(*xml);
+    if (auto xml = qs::parseXmlSafely((const char*)data, (int)std::min<std::size_t>(size, 1 << 20)))
+        tree = juce::ValueTree::fromXml(*xml);
     if (tree.isValid())
         session.restoreState(tree);
 
