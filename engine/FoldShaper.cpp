@@ -1,4 +1,5 @@
 #include "engine/FoldShaper.h"
+#include "engine/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,19 +142,175 @@ float FoldShaper::process(float x) const noexcept
     return processUnipolar(x, inputTrim * (depth < 1.0f ? inputScaleUnipolar : 1.0f));
 }
 
+namespace
+{
+// The block transfer in three passes over short runs of samples, each written so that the compiler
+// vectorises it: the curve argument and the samples that need no curve, the breakpoint segment of each
+// argument by counting the breakpoints at or below it, and the interpolation. Every operation is the one
+// the per-sample transfer does (the remainders are exact, as fmod is), so the values are the same.
+constexpr int runLength = 64;
+
+struct CurveTables
+{
+    const float* xs;
+    const float* ys;
+    const float* slopes;
+    int numPoints;
+};
+
+// Curve arguments in v (0 where no curve is needed, with the value to use in direct instead); the kinds.
+enum Kind : int
+{
+    directValue = 0,
+    onCurve = 1,
+    silence = 2
+};
+
+struct UnipolarArgs
+{
+    float scale, drive, linearEnd;
+    bool shaped; // depth below 1: a linear stretch up to linearEnd, then the curve
+    float top;
+};
+
+// Written without branches (every candidate computed, then selected) so that it vectorises.
+template <bool shaped>
+inline void unipolarArgumentsFor(const float* __restrict x, float* __restrict v, float* __restrict direct,
+                                 int* __restrict kind, int n, UnipolarArgs u) noexcept
+{
+    const float a = u.linearEnd;
+    const float invWidth = 1.0f - a;
+    const bool stretchOnly = invWidth < 1e-6f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float magnitude = std::abs(x[i]);
+        const float m0 = magnitude * u.scale;
+        const float r = m0 - 2.0f * std::trunc(m0 * 0.5f); // fmod(m0, 2), exactly
+        const float folded = r > 1.0f ? 2.0f - r : r;
+        const float m = m0 >= 1.0f ? folded : m0;
+        const bool silent = !(magnitude > 1e-4f);
+        const bool top = m0 >= u.drive;
+        bool curve = !(silent | top);
+        float arg = m, value = 0.0f;
+        if (shaped)
+        {
+            const bool linear = (m < a) | stretchOnly;
+            const float stretched = m / a;
+            value = stretched < 1.0f ? stretched : 1.0f;
+            arg = (m - a) / invWidth;
+            curve = curve & !linear;
+        }
+        value = top ? u.top : value;
+        value = silent ? 0.0f : value;
+        v[i] = curve ? arg : 0.0f;
+        direct[i] = value;
+        kind[i] = silent ? silence : curve ? onCurve : directValue;
+    }
+}
+
+BOOMCURL_VECTOR_CLONES void unipolarArguments(const float* __restrict x, float* __restrict v,
+                                              float* __restrict direct, int* __restrict kind, int n,
+                                              UnipolarArgs u) noexcept
+{
+    if (u.shaped)
+        unipolarArgumentsFor<true>(x, v, direct, kind, n, u);
+    else
+        unipolarArgumentsFor<false>(x, v, direct, kind, n, u);
+}
+
+struct BipolarArgs
+{
+    float scale, limit;
+};
+
+BOOMCURL_VECTOR_CLONES void bipolarArguments(const float* __restrict x, float* __restrict v,
+                                             int* __restrict kind, int n, BipolarArgs b) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const bool finite = std::abs(x[i]) < 1e30f;
+        const float e0 = std::min(std::max(x[i] * b.scale, -b.limit), b.limit);
+        const float y = e0 + 1.0f;
+        const float r = y - 4.0f * std::trunc(y * 0.25f); // fmod(y, 4), exactly
+        const float w0 = r < 0.0f ? r + 4.0f : r;
+        const float w = w0 > 2.0f ? 4.0f - w0 : w0;
+        const float e = std::abs(e0) > 1.0f ? w - 1.0f : e0;
+        v[i] = finite ? (e + 1.0f) / 2.0f : 0.0f;
+        kind[i] = finite ? onCurve : silence;
+    }
+}
+
+BOOMCURL_VECTOR_CLONES void segments(const float* __restrict v, int* __restrict segment, int n,
+                                     const float* __restrict xs, int numPoints) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        segment[i] = 0;
+    for (int k = 1; k + 1 < numPoints; ++k)
+    {
+        const float edge = xs[k];
+        for (int i = 0; i < n; ++i)
+            segment[i] += v[i] >= edge ? 1 : 0;
+    }
+}
+
+// The interpolation and the output, from the kinds, arguments and segments of the passes before.
+BOOMCURL_VECTOR_CLONES void unipolarOutput(float* __restrict x, const float* __restrict v,
+                                           const float* __restrict direct, const int* __restrict kind,
+                                           const int* __restrict segment, int n, CurveTables t) noexcept
+{
+    const float last = t.ys[t.numPoints - 1];
+    for (int i = 0; i < n; ++i)
+    {
+        const int j = segment[i];
+        const float onSegment = t.ys[j] + (v[i] - t.xs[j]) * t.slopes[j];
+        const float curve = v[i] >= 1.0f ? last : onSegment;
+        const float c = kind[i] == onCurve ? curve : direct[i];
+        x[i] = kind[i] == silence ? 0.0f : x[i] < 0.0f ? -c : c;
+    }
+}
+
+BOOMCURL_VECTOR_CLONES void bipolarOutput(float* __restrict x, const float* __restrict v,
+                                          const int* __restrict kind, const int* __restrict segment, int n,
+                                          CurveTables t, float offset) noexcept
+{
+    const float last = t.ys[t.numPoints - 1];
+    for (int i = 0; i < n; ++i)
+    {
+        const int j = segment[i];
+        const float onSegment = t.ys[j] + (v[i] - t.xs[j]) * t.slopes[j];
+        const float curve = v[i] >= 1.0f ? last : onSegment;
+        x[i] = kind[i] == onCurve ? 2.0f * curve - 1.0f - offset : 0.0f;
+    }
+}
+} // namespace
+
 void FoldShaper::processBlock(float* samples, int n) const noexcept
 {
-    if (bipolarMode)
+    const CurveTables tables{xs.data(), ys.data(), slopes.data(), numPoints};
+    alignas(32) float v[runLength];
+    alignas(32) float direct[runLength];
+    alignas(32) int kind[runLength];
+    alignas(32) int segment[runLength];
+
+    for (int start = 0; start < n; start += runLength)
     {
-        const float scale = inputTrim * (depth < 1.0f ? inputScaleBipolar : 1.0f) * rangeScaleBipolar;
-        for (int i = 0; i < n; ++i)
-            samples[i] = processBipolar(samples[i], scale);
-    }
-    else
-    {
-        const float scale = inputTrim * (depth < 1.0f ? inputScaleUnipolar : 1.0f);
-        for (int i = 0; i < n; ++i)
-            samples[i] = processUnipolar(samples[i], scale);
+        const int len = std::min(runLength, n - start);
+        float* x = samples + start;
+        if (bipolarMode)
+        {
+            const float scale = inputTrim * (depth < 1.0f ? inputScaleBipolar : 1.0f) * rangeScaleBipolar;
+            bipolarArguments(x, v, kind, len, {scale, rangeScaleBipolar * drive});
+            segments(v, segment, len, tables.xs, numPoints);
+            bipolarOutput(x, v, kind, segment, len, tables, bipolarOffset);
+        }
+        else
+        {
+            const float scale = inputTrim * (depth < 1.0f ? inputScaleUnipolar : 1.0f);
+            unipolarArguments(x, v, direct, kind, len,
+                              {scale, drive, linearEnd, depth < 1.0f, ys[(size_t)numPoints - 1]});
+            segments(v, segment, len, tables.xs, numPoints);
+            unipolarOutput(x, v, direct, kind, segment, len, tables);
+        }
     }
 }
 } // namespace boomcurl

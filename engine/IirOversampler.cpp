@@ -4,12 +4,19 @@ namespace boomcurl
 {
 namespace
 {
+using Lanes = IirHalfBandStage::Lanes;
+typedef int LaneMask __attribute__((vector_size(16)));
+
+using SectionState = IirHalfBandStage::SectionState;
+
 // States that decay into the denormal range are set to zero after each block, as the framework does.
-inline void snapToZero(std::vector<float>& v) noexcept
+inline void snapToZero(std::vector<SectionState>& v) noexcept
 {
-    for (auto& x : v)
-        if (!(x < -1.0e-8f || x > 1.0e-8f))
-            x = 0.0f;
+    for (auto& section : v)
+        for (auto* lanes : {&section.x, &section.y})
+            for (int i = 0; i < 4; ++i)
+                if (!((*lanes)[i] < -1.0e-8f || (*lanes)[i] > 1.0e-8f))
+                    (*lanes)[i] = 0.0f;
 }
 
 struct StageSettings
@@ -21,18 +28,77 @@ struct StageSettings
     static float attenuationUp(int k) { return -90.0f + 10.0f * (float)k; }
     static float attenuationDown(int k) { return -75.0f + 10.0f * (float)k; }
 };
+
+inline Lanes keepDirectLanes(Lanes y, Lanes x) noexcept
+{
+    const LaneMask direct = {-1, -1, 0, 0};
+    return (Lanes)(((LaneMask)y & direct) | ((LaneMask)x & ~direct));
+}
+
+// Both branches of both channels through their chains of first-order all-pass sections,
+// y[i] = a x[i] + x[i-1] - a y[i-1]. When the direct branch is one section longer, its last section leaves
+// the delayed lanes as they are.
+inline Lanes allpassChains(const IirHalfBandStage::Branches& b, SectionState* state, Lanes x) noexcept
+{
+    const Lanes* a = b.coefficients.data();
+    for (int k = 0; k < b.sections; ++k)
+    {
+        const Lanes y = (a[k] * x + state[k].x) - a[k] * state[k].y;
+        state[k] = {x, y};
+        x = b.directOnlyLast && k == b.sections - 1 ? keepDirectLanes(y, x) : y;
+    }
+    return x;
+}
+
+// Two samples at once. The second output is worked out from the output before the pair,
+// y[i+1] = (a x[i+1] + x[i]) - a (a x[i] + x[i-1]) + a^2 y[i-1], so that each section's recursion waits on
+// one multiply and one add per pair instead of per sample.
+inline void allpassChainsPair(const IirHalfBandStage::Branches& b, SectionState* state, Lanes& x0,
+                              Lanes& x1) noexcept
+{
+    const Lanes* a = b.coefficients.data();
+    const Lanes* aa = b.squares.data();
+    for (int k = 0; k < b.sections; ++k)
+    {
+        const Lanes c0 = a[k] * x0 + state[k].x;
+        const Lanes c1 = a[k] * x1 + x0;
+        const Lanes y0 = c0 - a[k] * state[k].y;
+        const Lanes y1 = (c1 - a[k] * c0) + aa[k] * state[k].y;
+        state[k] = {x1, y1};
+        if (b.directOnlyLast && k == b.sections - 1)
+        {
+            x0 = keepDirectLanes(y0, x0);
+            x1 = keepDirectLanes(y1, x1);
+        }
+        else
+        {
+            x0 = y0;
+            x1 = y1;
+        }
+    }
+}
 } // namespace
 
 IirHalfBandStage::Branches IirHalfBandStage::design(float transition, float attenuationDb)
 {
     auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod(transition, attenuationDb);
-    Branches b;
+    std::vector<float> direct, delayed;
     for (int i = 0; i < structure.directPath.size(); ++i)
-        b.coefficients.push_back(structure.directPath.getObjectPointer(i)->coefficients[0]);
+        direct.push_back(structure.directPath.getObjectPointer(i)->coefficients[0]);
+    // The delayed path's first element is its pure one-sample delay, which the polyphase form takes for free.
     for (int i = 1; i < structure.delayedPath.size(); ++i)
-        b.coefficients.push_back(structure.delayedPath.getObjectPointer(i)->coefficients[0]);
-    const int total = (int)b.coefficients.size();
-    b.directStages = total - total / 2;
+        delayed.push_back(structure.delayedPath.getObjectPointer(i)->coefficients[0]);
+    jassert(direct.size() == delayed.size() || direct.size() == delayed.size() + 1);
+
+    Branches b;
+    b.sections = (int)direct.size();
+    b.directOnlyLast = direct.size() > delayed.size();
+    for (size_t k = 0; k < direct.size(); ++k)
+    {
+        const float d = direct[k], e = k < delayed.size() ? delayed[k] : 0.0f;
+        b.coefficients.push_back(Lanes{d, d, e, e});
+        b.squares.push_back(b.coefficients.back() * b.coefficients.back());
+    }
     return b;
 }
 
@@ -40,106 +106,81 @@ IirHalfBandStage::IirHalfBandStage(float transitionUp, float attenuationUpDb, fl
                                    float attenuationDownDb)
     : upFilter(design(transitionUp, attenuationUpDb)), downFilter(design(transitionDown, attenuationDownDb))
 {
-    for (auto& s : upState)
-        s.assign(upFilter.coefficients.size(), 0.0f);
-    for (auto& s : downState)
-        s.assign(downFilter.coefficients.size(), 0.0f);
+    upState.assign((size_t)upFilter.sections, SectionState{});
+    downState.assign((size_t)downFilter.sections, SectionState{});
 }
 
 void IirHalfBandStage::reset() noexcept
 {
-    for (auto* set : {&upState, &downState})
-        for (auto& s : *set)
-            std::fill(s.begin(), s.end(), 0.0f);
+    std::fill(upState.begin(), upState.end(), SectionState{});
+    std::fill(downState.begin(), downState.end(), SectionState{});
     downDelay = {};
 }
 
-namespace
-{
-// A chain of first-order all-pass sections over [from, to) of the coefficient list.
-inline float allpassChain(const float* alpha, float* state, int from, int to, float x) noexcept
-{
-    for (int k = from; k < to; ++k)
-    {
-        const float y = alpha[k] * x + state[k];
-        state[k] = x - alpha[k] * y;
-        x = y;
-    }
-    return x;
-}
-} // namespace
-
 void IirHalfBandStage::up(const float* const* in, float* const* out, int numChannels, int n) noexcept
 {
-    const float* a = upFilter.coefficients.data();
-    const int total = (int)upFilter.coefficients.size();
-    const int direct = upFilter.directStages;
-    if (numChannels == 2)
-    {
-        float* s0 = upState[0].data();
-        float* s1 = upState[1].data();
-        for (int i = 0; i < n; ++i)
+    const float* in0 = in[0];
+    const float* in1 = numChannels > 1 ? in[1] : nullptr;
+    float* out0 = out[0];
+    float* out1 = numChannels > 1 ? out[1] : nullptr;
+    SectionState* state = upState.data();
+    const auto input = [&](int i) {
+        const float x0 = in0[i], x1 = in1 != nullptr ? in1[i] : 0.0f;
+        return Lanes{x0, x1, x0, x1};
+    };
+    const auto output = [&](int i, Lanes y) {
+        out0[2 * i] = y[0];
+        out0[2 * i + 1] = y[2];
+        if (out1 != nullptr)
         {
-            // Four independent chains per sample.
-            const float x0 = in[0][i], x1 = in[1][i];
-            out[0][2 * i] = allpassChain(a, s0, 0, direct, x0);
-            out[1][2 * i] = allpassChain(a, s1, 0, direct, x1);
-            out[0][2 * i + 1] = allpassChain(a, s0, direct, total, x0);
-            out[1][2 * i + 1] = allpassChain(a, s1, direct, total, x1);
+            out1[2 * i] = y[1];
+            out1[2 * i + 1] = y[3];
         }
-    }
-    else
+    };
+    int i = 0;
+    for (; i + 1 < n; i += 2)
     {
-        float* s0 = upState[0].data();
-        for (int i = 0; i < n; ++i)
-        {
-            const float x0 = in[0][i];
-            out[0][2 * i] = allpassChain(a, s0, 0, direct, x0);
-            out[0][2 * i + 1] = allpassChain(a, s0, direct, total, x0);
-        }
+        Lanes y0 = input(i), y1 = input(i + 1);
+        allpassChainsPair(upFilter, state, y0, y1);
+        output(i, y0);
+        output(i + 1, y1);
     }
-    for (int ch = 0; ch < numChannels; ++ch)
-        snapToZero(upState[(size_t)ch]);
+    if (i < n)
+        output(i, allpassChains(upFilter, state, input(i)));
+    snapToZero(upState);
 }
 
 void IirHalfBandStage::down(const float* const* in, float* const* out, int numChannels, int n) noexcept
 {
-    const float* a = downFilter.coefficients.data();
-    const int total = (int)downFilter.coefficients.size();
-    const int direct = downFilter.directStages;
-    if (numChannels == 2)
+    const float* in0 = in[0];
+    const float* in1 = numChannels > 1 ? in[1] : nullptr;
+    float* out0 = out[0];
+    float* out1 = numChannels > 1 ? out[1] : nullptr;
+    SectionState* state = downState.data();
+    float d0 = downDelay[0], d1 = downDelay[1];
+    const auto input = [&](int i) {
+        return in1 != nullptr ? Lanes{in0[2 * i], in1[2 * i], in0[2 * i + 1], in1[2 * i + 1]}
+                              : Lanes{in0[2 * i], 0.0f, in0[2 * i + 1], 0.0f};
+    };
+    const auto output = [&](int i, Lanes y) {
+        out0[i] = (d0 + y[0]) * 0.5f;
+        if (out1 != nullptr)
+            out1[i] = (d1 + y[1]) * 0.5f;
+        d0 = y[2];
+        d1 = y[3];
+    };
+    int i = 0;
+    for (; i + 1 < n; i += 2)
     {
-        float* s0 = downState[0].data();
-        float* s1 = downState[1].data();
-        float d0 = downDelay[0], d1 = downDelay[1];
-        for (int i = 0; i < n; ++i)
-        {
-            const float direct0 = allpassChain(a, s0, 0, direct, in[0][2 * i]);
-            const float direct1 = allpassChain(a, s1, 0, direct, in[1][2 * i]);
-            const float delayed0 = allpassChain(a, s0, direct, total, in[0][2 * i + 1]);
-            const float delayed1 = allpassChain(a, s1, direct, total, in[1][2 * i + 1]);
-            out[0][i] = (d0 + direct0) * 0.5f;
-            out[1][i] = (d1 + direct1) * 0.5f;
-            d0 = delayed0;
-            d1 = delayed1;
-        }
-        downDelay = {d0, d1};
+        Lanes y0 = input(i), y1 = input(i + 1);
+        allpassChainsPair(downFilter, state, y0, y1);
+        output(i, y0);
+        output(i + 1, y1);
     }
-    else
-    {
-        float* s0 = downState[0].data();
-        float d0 = downDelay[0];
-        for (int i = 0; i < n; ++i)
-        {
-            const float direct0 = allpassChain(a, s0, 0, direct, in[0][2 * i]);
-            const float delayed0 = allpassChain(a, s0, direct, total, in[0][2 * i + 1]);
-            out[0][i] = (d0 + direct0) * 0.5f;
-            d0 = delayed0;
-        }
-        downDelay[0] = d0;
-    }
-    for (int ch = 0; ch < numChannels; ++ch)
-        snapToZero(downState[(size_t)ch]);
+    if (i < n)
+        output(i, allpassChains(downFilter, state, input(i)));
+    downDelay = {d0, d1};
+    snapToZero(downState);
 }
 
 IirOversampler::IirOversampler()

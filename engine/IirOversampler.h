@@ -10,8 +10,9 @@
 namespace boomcurl
 {
 // One 2x stage of the low-latency oversampler: the framework's half-band polyphase all-pass IIR design
-// (two branches of first-order all-pass sections), run for both channels in the same loop so that the
-// four independent all-pass chains overlap in the processor instead of waiting on each other.
+// (two branches of first-order all-pass sections). The four chains of a stereo stage (direct and delayed
+// branch of each channel) run side by side in the four lanes of one vector: lanes 0 and 1 are the direct
+// branch of channels 0 and 1, lanes 2 and 3 their delayed branch. A mono stage leaves channel 1 silent.
 class IirHalfBandStage
 {
 public:
@@ -23,16 +24,26 @@ public:
     // 2n samples per channel -> n.
     void down(const float* const* in, float* const* out, int numChannels, int n) noexcept;
 
-private:
+    typedef float Lanes __attribute__((vector_size(16)));
+
     struct Branches
     {
-        std::vector<float> coefficients; // direct path, then the delayed path without its pure delay
-        int directStages = 0;
+        std::vector<Lanes> coefficients; // per section: direct, direct, delayed, delayed
+        std::vector<Lanes> squares;      // the coefficients squared
+        int sections = 0;                // the longer branch
+        bool directOnlyLast = false;     // the direct branch has one section more than the delayed one
     };
+    // A section's last input and output.
+    struct SectionState
+    {
+        Lanes x, y;
+    };
+
+private:
     static Branches design(float transition, float attenuationDb);
 
     Branches upFilter, downFilter;
-    std::array<std::vector<float>, 2> upState, downState;
+    std::vector<SectionState> upState, downState;
     std::array<float, 2> downDelay{};
 };
 

@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
-# Builds the unit tests in a separate tree with a sanitizer and runs them.
-#   bash scripts/sanitize.sh thread    # ThreadSanitizer: the session's host-thread tests
-#   bash scripts/sanitize.sh address   # AddressSanitizer + UndefinedBehaviorSanitizer: the unit tests
+# Builds the test suite in a separate tree with a sanitizer and runs it through ctest.
+#   bash scripts/sanitize.sh address   # clang, AddressSanitizer + UndefinedBehaviorSanitizer (+ LeakSanitizer):
+#                                      # the whole suite (a tenth of the soak, no third-party hosts), and
+#                                      # the libFuzzer targets, each for FUZZ_SECONDS (default 60)
+#   bash scripts/sanitize.sh thread    # ThreadSanitizer: the tests where more than one thread meets
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-kind="${1:-thread}"
+kind="${1:-address}"
 BUILD="$ROOT/build-$kind"
-
-bash "$ROOT/scripts/setup.sh"
-configure -DBOOMCURL_SANITIZER="$kind" -DBOOMCURL_BENCH=OFF
-cmake --build "$BUILD" -j "$JOBS" --target boomcurl_tests boomcurl_engine_tests boomcurl_soak boomcurl-render boomcurl-demo-loop
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 case "$kind" in
+    address)
+        bash "$ROOT/scripts/setup.sh"
+        CC=clang-14 CXX=clang++-14 configure -DBOOMCURL_FUZZ=ON -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF \
+            -DBOOMCURL_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+        cmake --build "$BUILD" -j "$JOBS"
+        cd "$BUILD"
+        ctest --output-on-failure -j "$JOBS"
+        ;;
     thread)
-        # The code that meets more than one thread: the session against host threads, the latency report,
-        # and eight instances preparing and running at once.
-        "$BUILD/tests/boomcurl_tests" --gtest_filter='SessionTest.*:State.*:AudioPath.PhaseSwitch*'
-        "$BUILD/tests/boomcurl_soak" --gtest_filter='*ManyInstances*'
+        bash "$ROOT/scripts/setup.sh"
+        configure -DBOOMCURL_SANITIZER=thread -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
+        cmake --build "$BUILD" -j "$JOBS" --target boomcurl_tests boomcurl_soak
+        cd "$BUILD"
+        # The session against host threads, the state calls, the latency report, and eight instances
+        # preparing and running at once.
+        ctest --output-on-failure -j "$JOBS" -R '^(SessionTest|State|AudioPath\.PhaseSwitch.*)\.|ManyInstances'
         ;;
     *)
-        "$BUILD/tests/boomcurl_engine_tests"
-        "$BUILD/tests/boomcurl_tests"
-        "$BUILD/tests/boomcurl_soak" --gtest_filter='*ManyInstances*'
+        echo "usage: sanitize.sh address|thread" >&2
+        exit 2
         ;;
 esac

@@ -13,8 +13,9 @@ PACKAGES=(
   xvfb xauth
   lilv-utils
   ardour
+  clang-14 libclang-rt-14-dev
 )
-# Callers may ask for more (the fuzzing script needs clang).
+# Callers may ask for more.
 PACKAGES+=("$@")
 
 missing=()

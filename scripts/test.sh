@@ -1,9 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the plug-in, the tools and the tests, and runs the whole suite.
+# Installs what is needed and runs the whole test suite through ctest, in three build trees:
+#   build/          the product as shipped (Release): every test, the real hosts, the soak
+#   build-address/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: the suite again, and each
+#                   libFuzzer target for FUZZ_SECONDS (default 60)
+#   build-thread/   ThreadSanitizer: the tests where more than one thread meets
+# BOOMCURL_QUICK=1 runs the first tree only. Every stage runs even when an earlier one fails; the exit
+# status is non-zero if any failed.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 bash "$ROOT/scripts/setup.sh"
-configure -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
-cmake --build "$BUILD" -j "$JOBS"
-cd "$BUILD"
-ctest --output-on-failure -j "$JOBS"
+
+status=0
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "==== $name"
+    if "$@"; then
+        echo "==== $name: passed in $((SECONDS - start)) s"
+    else
+        echo "==== $name: FAILED after $((SECONDS - start)) s"
+        status=1
+    fi
+}
+
+release() (
+    configure -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
+    cmake --build "$BUILD" -j "$JOBS"
+    cd "$BUILD"
+    ctest --output-on-failure -j "$JOBS"
+)
+
+stage "release build and tests" release
+if [ "${BOOMCURL_QUICK:-0}" != 1 ]; then
+    stage "AddressSanitizer + UndefinedBehaviorSanitizer, fuzzers" bash "$ROOT/scripts/sanitize.sh" address
+    stage "ThreadSanitizer" bash "$ROOT/scripts/sanitize.sh" thread
+fi
+echo "==== all stages: $SECONDS s"
+exit $status

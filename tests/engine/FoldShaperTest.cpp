@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace boomcurl;
 
@@ -48,6 +49,45 @@ TEST(FoldShaper, TransferCases)
         else
             EXPECT_NEAR(y, row.expected, row.tolerance);
     }
+}
+
+// The block transfer is computed differently (in vectorised passes); it must give exactly the per-sample
+// values, signs of zero included, over both modes, the linear stretch, folds, drive limits and bad input.
+TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
+{
+    std::vector<float> input;
+    unsigned state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (float)(state >> 8) / (float)(1u << 24);
+    };
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float u = next() * 2.0f - 1.0f;
+        input.push_back(u * std::pow(10.0f, next() * 4.0f - 2.0f)); // 0.01 .. 100 full scale, both signs
+    }
+    for (float special : {0.0f, -0.0f, 1e-4f, -1e-4f, 1.0001e-4f, 1e29f, -1e31f, std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+        input.push_back(special);
+
+    for (bool bipolar : {false, true})
+        for (float depth : {0.0f, 0.3f, 0.9999f, 1.0f})
+            for (float folds : {1.0f, 4.5f, 9.0f, 10.0f, 12.0f, 21.0f})
+                for (float drive : {1.0f, 3.7f, 40.0f})
+                {
+                    FoldShaper f;
+                    f.setDepth(depth);
+                    f.configure(folds, drive, bipolar);
+                    auto block = input;
+                    f.processBlock(block.data(), (int)block.size());
+                    for (size_t i = 0; i < input.size(); ++i)
+                    {
+                        const float expected = f.process(input[i]);
+                        ASSERT_EQ(std::signbit(block[i]), std::signbit(expected)) << input[i];
+                        ASSERT_EQ(block[i], expected) << "x " << input[i] << " bipolar " << bipolar << " depth "
+                                                      << depth << " folds " << folds << " drive " << drive;
+                    }
+                }
 }
 
 TEST(FoldShaper, CurveBuilding)
@@ -112,6 +152,26 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
     EXPECT_NEAR(gainDb(0.0f), 3.9f, 1e-4);            // below the knee: make-up only
     EXPECT_NEAR(gainDb(5.4f), 3.9f - 0.5625f, 1e-4);  // at the threshold, inside the knee
     EXPECT_NEAR(gainDb(15.4f), 3.9f - 7.5f, 1e-4);    // 10 dB over at 4:1
+
+    // Levels swept across the start of the knee give exactly the static curve worked out directly (the
+    // compressor skips the logarithm where it knows the curve is flat), for both compressors' settings.
+    const PeakCompressor::Settings both[] = {{5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15}, {-9.0f, 8.4f, 0.01f, 9.0f, 0.00005, 0.009}};
+    for (const auto& s : both)
+    {
+        PeakCompressor d;
+        d.prepare(rate, s);
+        for (float levelDb = -30.0f; levelDb < 20.0f; levelDb += 0.001f)
+        {
+            const float level = std::pow(10.0f, levelDb / 20.0f);
+            const float over = 20.0f * std::log10(std::max(1e-9f, level)) - s.thresholdDb;
+            const float slope = 1.0f / s.ratio - 1.0f;
+            const float reduction = 2.0f * over < -s.kneeDb             ? 0.0f
+                                    : s.kneeDb >= 2.0f * std::abs(over) ? slope * (over + s.kneeDb / 2.0f) *
+                                                                              (over + s.kneeDb / 2.0f) / (2.0f * s.kneeDb)
+                                                                        : slope * over;
+            ASSERT_EQ(d.gainFor(level), std::pow(10.0f, (reduction + s.makeUpDb) / 20.0f)) << levelDb << " dB";
+        }
+    }
 
     // The envelope reaches 1 - 1/e of a step after the attack time.
     for (int i = 0; i < 48; ++i)

@@ -27,16 +27,17 @@ template <typename Oversampler>
 juce::AudioBuffer<float> roundTrip(Oversampler& os, const juce::AudioBuffer<float>& in, int block,
                                    std::vector<float>* highOut = nullptr)
 {
-    juce::AudioBuffer<float> out(2, in.getNumSamples());
+    const int channels = in.getNumChannels();
+    juce::AudioBuffer<float> out(channels, in.getNumSamples());
     for (int pos = 0; pos < in.getNumSamples(); pos += block)
     {
         const int n = std::min(block, in.getNumSamples() - pos);
-        const float* inPtr[2] = {in.getReadPointer(0, pos), in.getReadPointer(1, pos)};
-        auto* const* high = os.processUp(inPtr, 2, n);
+        const float* inPtr[2] = {in.getReadPointer(0, pos), in.getReadPointer(channels - 1, pos)};
+        auto* const* high = os.processUp(inPtr, channels, n);
         if (highOut != nullptr)
             highOut->insert(highOut->end(), high[0], high[0] + n * 16);
-        float* outPtr[2] = {out.getWritePointer(0, pos), out.getWritePointer(1, pos)};
-        os.processDown(outPtr, 2, n);
+        float* outPtr[2] = {out.getWritePointer(0, pos), out.getWritePointer(channels - 1, pos)};
+        os.processDown(outPtr, channels, n);
     }
     return out;
 }
@@ -139,6 +140,14 @@ TEST(IirOversampler, MatchesTheFrameworksIirOversampler)
     EXPECT_LT(maxDifference(highOurs.data(), highFramework.data(), (int)highOurs.size()), 1e-6);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_LT(maxDifference(a.getReadPointer(ch), b.getReadPointer(ch), in.getNumSamples()), 1e-6);
+
+    // One channel alone gives what that channel gives in stereo.
+    IirOversampler mono;
+    mono.prepare(300);
+    juce::AudioBuffer<float> left(1, in.getNumSamples());
+    left.copyFrom(0, 0, in, 0, 0, in.getNumSamples());
+    const auto m = roundTrip(mono, left, 300);
+    EXPECT_EQ(maxDifference(m.getReadPointer(0), a.getReadPointer(0), in.getNumSamples()), 0.0);
 }
 
 TEST(Oversamplers, ReportedLatencyIsTheSignalsDelay)

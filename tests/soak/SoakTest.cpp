@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -59,6 +60,13 @@ void waitForLatencyReport()
         deliverPendingMessages();
     }
 }
+// BOOMCURL_SOAK_SCALE shortens the run where the code is slowed down (sanitizer builds).
+double soakScale()
+{
+    const char* text = std::getenv("BOOMCURL_SOAK_SCALE");
+    const double scale = text != nullptr ? std::atof(text) : 1.0;
+    return scale > 0.0 ? scale : 1.0;
+}
 } // namespace
 
 TEST(Soak, EverythingMovingAtOnce)
@@ -74,7 +82,7 @@ TEST(Soak, EverythingMovingAtOnce)
     for (double rate : {48000.0, 22050.0, 44100.0, 96000.0, 192000.0, 48000.0})
     {
         p.prepareToPlay(rate, 4096);
-        const double segmentSeconds = rate >= 192000.0 ? 60.0 : rate >= 96000.0 ? 120.0 : 300.0;
+        const double segmentSeconds = soakScale() * (rate >= 192000.0 ? 60.0 : rate >= 96000.0 ? 120.0 : 300.0);
         for (double t = 0.0; t < segmentSeconds;)
         {
             const int n = 1 + random.nextInt(4096);
