@@ -1,0 +1,80 @@
+#include "ui/Fonts.h"
+
+#include "BoomCurlFonts.h"
+
+#include <mutex>
+
+namespace bcui
+{
+namespace
+{
+struct Registry
+{
+    juce::Typeface::Ptr panel, toolbar;
+};
+
+const Registry& registry()
+{
+    static std::once_flag once;
+    static Registry r;
+    std::call_once(once, [] {
+        r.panel = juce::Typeface::createSystemTypefaceFor(BoomCurlFonts::InterDisplaySemiBold_otf,
+                                                           (size_t)BoomCurlFonts::InterDisplaySemiBold_otfSize);
+        r.toolbar = juce::Typeface::createSystemTypefaceFor(BoomCurlFonts::InterMedium_otf,
+                                                             (size_t)BoomCurlFonts::InterMedium_otfSize);
+    });
+    return r;
+}
+
+bool usable(const juce::Typeface::Ptr& t) { return t != nullptr && t->getName().isNotEmpty(); }
+
+// Style names are compared without spaces ("Semi Bold" in the font file is "SemiBold").
+bool sameStyle(const juce::String& a, const juce::String& b)
+{
+    return a.removeCharacters(" ").equalsIgnoreCase(b.removeCharacters(" "));
+}
+} // namespace
+
+juce::Typeface::Ptr EmbeddedFonts::panelTypeface() { return usable(registry().panel) ? registry().panel : nullptr; }
+
+juce::Typeface::Ptr EmbeddedFonts::toolbarTypeface()
+{
+    return usable(registry().toolbar) ? registry().toolbar : nullptr;
+}
+
+juce::Typeface::Ptr EmbeddedFonts::find(const juce::String& family, const juce::String& style)
+{
+    for (auto t : {panelTypeface(), toolbarTypeface()})
+        if (t != nullptr && t->getName().equalsIgnoreCase(family)
+            && (style.isEmpty() || sameStyle(t->getStyle(), style)))
+            return t;
+    return nullptr;
+}
+
+juce::Font panelFont(float height)
+{
+    if (auto t = EmbeddedFonts::panelTypeface())
+        return juce::Font(t).withHeight(height);
+    return juce::Font("Inter", height, juce::Font::bold);
+}
+
+juce::Font menuFont()
+{
+    // The framework's font matching on Linux finds no face for a family that is not installed (its text
+    // would not draw), so a missing "Segoe UI" falls back to the framework's default sans-serif, and failing
+    // that to the embedded toolbar typeface.
+    static std::once_flag once;
+    static juce::Typeface::Ptr resolved;
+    std::call_once(once, [] {
+        resolved = juce::Typeface::createSystemTypefaceFor(juce::Font("Segoe UI", "Regular", 17.0f));
+        if (!usable(resolved))
+            resolved = juce::Typeface::createSystemTypefaceFor(
+                juce::Font(juce::Font::getDefaultSansSerifFontName(), "Regular", 17.0f));
+        if (!usable(resolved))
+            resolved = EmbeddedFonts::toolbarTypeface();
+    });
+    if (usable(resolved))
+        return juce::Font(resolved).withHeight(17.0f);
+    return juce::Font("Segoe UI", "Regular", 17.0f);
+}
+} // namespace bcui
