@@ -240,46 +240,63 @@ BOOMCURL_VECTOR_CLONES void bipolarArguments(const float* __restrict x, float* _
     }
 }
 
-BOOMCURL_VECTOR_CLONES void segments(const float* __restrict v, int* __restrict segment, int n,
-                                     const float* __restrict xs, int numPoints) noexcept
+// Each argument's segment: the breakpoint, value and slope of the last breakpoint at or below it (the
+// breakpoints rise, so this is the segment the search of the per-sample curve finds), picked by selects.
+struct Segments
+{
+    float x[runLength], y[runLength], slope[runLength];
+};
+
+BOOMCURL_VECTOR_CLONES void findSegments(const float* __restrict v, Segments& __restrict s, int n,
+                                         CurveTables t) noexcept
 {
     for (int i = 0; i < n; ++i)
-        segment[i] = 0;
-    for (int k = 1; k + 1 < numPoints; ++k)
     {
-        const float edge = xs[k];
-        for (int i = 0; i < n; ++i)
-            segment[i] += v[i] >= edge ? 1 : 0;
+        s.x[i] = t.xs[0];
+        s.y[i] = t.ys[0];
+        s.slope[i] = t.slopes[0];
     }
+    for (int k = 1; k + 1 < t.numPoints; ++k)
+    {
+        const float edge = t.xs[k], value = t.ys[k], slope = t.slopes[k];
+        for (int i = 0; i < n; ++i)
+        {
+            const bool above = v[i] >= edge;
+            s.x[i] = above ? edge : s.x[i];
+            s.y[i] = above ? value : s.y[i];
+            s.slope[i] = above ? slope : s.slope[i];
+        }
+    }
+}
+
+inline float onCurveValue(const Segments& s, int i, float v, float last) noexcept
+{
+    const float onSegment = s.y[i] + (v - s.x[i]) * s.slope[i];
+    return v >= 1.0f ? last : onSegment;
 }
 
 // The interpolation and the output, from the kinds, arguments and segments of the passes before.
 BOOMCURL_VECTOR_CLONES void unipolarOutput(float* __restrict x, const float* __restrict v,
                                            const float* __restrict direct, const int* __restrict kind,
-                                           const int* __restrict segment, int n, CurveTables t) noexcept
+                                           const Segments& __restrict s, int n, float last) noexcept
 {
-    const float last = t.ys[t.numPoints - 1];
     for (int i = 0; i < n; ++i)
     {
-        const int j = segment[i];
-        const float onSegment = t.ys[j] + (v[i] - t.xs[j]) * t.slopes[j];
-        const float curve = v[i] >= 1.0f ? last : onSegment;
+        const float curve = onCurveValue(s, i, v[i], last);
         const float c = kind[i] == onCurve ? curve : direct[i];
-        x[i] = kind[i] == silence ? 0.0f : x[i] < 0.0f ? -c : c;
+        const float signedValue = x[i] < 0.0f ? -c : c;
+        x[i] = kind[i] == silence ? 0.0f : signedValue;
     }
 }
 
 BOOMCURL_VECTOR_CLONES void bipolarOutput(float* __restrict x, const float* __restrict v,
-                                          const int* __restrict kind, const int* __restrict segment, int n,
-                                          CurveTables t, float offset) noexcept
+                                          const int* __restrict kind, const Segments& __restrict s, int n,
+                                          float last, float offset) noexcept
 {
-    const float last = t.ys[t.numPoints - 1];
     for (int i = 0; i < n; ++i)
     {
-        const int j = segment[i];
-        const float onSegment = t.ys[j] + (v[i] - t.xs[j]) * t.slopes[j];
-        const float curve = v[i] >= 1.0f ? last : onSegment;
-        x[i] = kind[i] == onCurve ? 2.0f * curve - 1.0f - offset : 0.0f;
+        const float value = 2.0f * onCurveValue(s, i, v[i], last) - 1.0f - offset;
+        x[i] = kind[i] == onCurve ? value : 0.0f;
     }
 }
 } // namespace
@@ -290,7 +307,8 @@ void FoldShaper::processBlock(float* samples, int n) const noexcept
     alignas(32) float v[runLength];
     alignas(32) float direct[runLength];
     alignas(32) int kind[runLength];
-    alignas(32) int segment[runLength];
+    Segments segment;
+    const float last = ys[(size_t)numPoints - 1];
 
     for (int start = 0; start < n; start += runLength)
     {
@@ -300,16 +318,16 @@ void FoldShaper::processBlock(float* samples, int n) const noexcept
         {
             const float scale = inputTrim * (depth < 1.0f ? inputScaleBipolar : 1.0f) * rangeScaleBipolar;
             bipolarArguments(x, v, kind, len, {scale, rangeScaleBipolar * drive});
-            segments(v, segment, len, tables.xs, numPoints);
-            bipolarOutput(x, v, kind, segment, len, tables, bipolarOffset);
+            findSegments(v, segment, len, tables);
+            bipolarOutput(x, v, kind, segment, len, last, bipolarOffset);
         }
         else
         {
             const float scale = inputTrim * (depth < 1.0f ? inputScaleUnipolar : 1.0f);
             unipolarArguments(x, v, direct, kind, len,
                               {scale, drive, linearEnd, depth < 1.0f, ys[(size_t)numPoints - 1]});
-            segments(v, segment, len, tables.xs, numPoints);
-            unipolarOutput(x, v, direct, kind, segment, len, tables);
+            findSegments(v, segment, len, tables);
+            unipolarOutput(x, v, direct, kind, segment, len, last);
         }
     }
 }
