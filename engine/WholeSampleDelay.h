@@ -2,6 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace boomcurl
 {
 // Rounds an oversampler's fractional latency up to whole samples with a Thiran all-pass delay after
@@ -20,22 +24,33 @@ public:
             fraction += 1.0f;
     }
 
-    void prepare(int maxBlockSize)
+    void prepare(int)
     {
-        line.prepare({48000.0, (juce::uint32)std::max(1, maxBlockSize), 2});
-        line.setMaximumDelayInSamples(4);
-        line.setDelay(fraction);
-        line.reset();
+        // The all-pass y[n] = x[n - 1] + alpha (x[n] - y[n - 1]) for a delay of `fraction` samples (between
+        // 0.618 and 1.618), as the framework's Thiran delay line computes it.
+        alpha = (1.0f - fraction) / (1.0f + fraction);
+        reset();
     }
 
-    void reset() noexcept { line.reset(); }
+    void reset() noexcept { state = {}; }
 
     void process(float* const* channels, int numChannels, int n) noexcept
     {
         if (fraction <= 0.0f)
             return;
-        juce::dsp::AudioBlock<float> block(channels, (size_t)numChannels, (size_t)n);
-        line.process(juce::dsp::ProcessContextReplacing<float>(block));
+        for (int ch = 0; ch < std::min(numChannels, 2); ++ch)
+        {
+            float* x = channels[ch];
+            float previousIn = state[(size_t)ch].in, previousOut = state[(size_t)ch].out;
+            for (int i = 0; i < n; ++i)
+            {
+                const float in = x[i];
+                previousOut = previousIn + alpha * (in - previousOut);
+                previousIn = in;
+                x[i] = previousOut;
+            }
+            state[(size_t)ch] = {previousIn, previousOut};
+        }
     }
 
     float getUncompensatedLatency() const noexcept { return latency; }
@@ -43,7 +58,11 @@ public:
     int getLatency() const noexcept { return juce::roundToInt(latency + fraction); }
 
 private:
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> line;
-    float latency = 0.0f, fraction = 0.0f;
+    struct ChannelState
+    {
+        float in = 0.0f, out = 0.0f;
+    };
+    std::array<ChannelState, 2> state{};
+    float latency = 0.0f, fraction = 0.0f, alpha = 0.0f;
 };
 } // namespace boomcurl
