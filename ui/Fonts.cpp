@@ -68,7 +68,7 @@ juce::Font menuFont()
     std::call_once(once, [] {
         resolved = juce::Typeface::createSystemTypefaceFor(juce::Font("Segoe UI", "Regular", 17.0f));
         if (!usable(resolved))
-            resolved = juce::Typeface::createSystemTypefaceFor(
+            resolved = juce::Font::getDefaultTypefaceForFont(
                 juce::Font(juce::Font::getDefaultSansSerifFontName(), "Regular", 17.0f));
         if (!usable(resolved))
             resolved = EmbeddedFonts::toolbarTypeface();
