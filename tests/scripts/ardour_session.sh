@@ -16,16 +16,27 @@ ln -s "$(realpath "$bundle")" "$HOME/.vst3/BoomCurl.vst3"
 # The headless tool does not scan: Ardour's scanner fills the cache it reads.
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/BoomCurl.vst3" >/dev/null 2>&1
 
-export_run() {
-    BOOMCURL_PLUGIN="$1" BOOMCURL_SESSION="$work/session-$1" BOOMCURL_OUT="$work/out-$1" \
-        timeout 300 ardour7-lua "$script" >"$work/$1.log" 2>&1
-    mkdir -p "$work/out-$1"
-    local f
-    f=$(find "$work/out-$1" -name '*.wav' | head -n 1)
-    [ -n "$f" ] || { cat "$work/$1.log"; echo "FAIL: nothing exported ($1)"; exit 1; }
-    "$wavstat" "$f"
-}
 field() { sed -E "s/.*\"$2\": ([-0-9.e+]+).*/\1/" <<<"$1"; }
+# On a busy machine Ardour 7.3 now and then exports an empty file (the dummy backend had not started
+# rolling); such a run is repeated, up to three attempts, and the repeat is reported on stderr.
+export_run() {
+    local attempt f stats
+    for attempt in 1 2 3; do
+        rm -rf "$work/session-$1" "$work/out-$1"
+        BOOMCURL_PLUGIN="$1" BOOMCURL_SESSION="$work/session-$1" BOOMCURL_OUT="$work/out-$1" \
+            timeout 300 ardour7-lua "$script" >"$work/$1.log" 2>&1
+        mkdir -p "$work/out-$1"
+        f=$(find "$work/out-$1" -name '*.wav' | head -n 1)
+        [ -n "$f" ] || { cat "$work/$1.log" >&2; echo "FAIL: nothing exported ($1)" >&2; exit 1; }
+        stats=$("$wavstat" "$f")
+        if [ "$(field "$stats" frames)" != "0" ]; then
+            echo "$stats"
+            return
+        fi
+        echo "ardour exported an empty file ($1, attempt $attempt)" >&2
+    done
+    echo "$stats"
+}
 
 none=$(export_run none); mix0=$(export_run mix0); original=$(export_run original)
 echo "without plug-in: $none"; echo "mix 0:           $mix0"; echo "Original:        $original"
