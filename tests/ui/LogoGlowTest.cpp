@@ -59,6 +59,28 @@ TEST(LogoGlow, RandomNumbersFollowThe48BitGenerator)
     EXPECT_NE(a0, c0);
 }
 
+// Two times a whole period of the row wave apart (2 pi / 26 s) but in different 50 ms steps: the only
+// difference left is the random bands, which exist above a = 0.25 only.
+TEST(LogoGlow, BandsOnlyAboveAQuarter)
+{
+    bcui::GlowMask mask = fullMask(120, 40);
+    for (int x = 0; x < 120; ++x) // vertical stripes, so that a band's sideways offset shows
+        for (int y = 0; y < 40; ++y)
+            mask.coverage[(size_t)y * 120 + (size_t)x] = (x / 6) % 2 == 0 ? 1.0f : 0.0f;
+    const double t1 = 0.01, t2 = t1 + juce::MathConstants<double>::twoPi / 26.0;
+    ASSERT_NE(bcui::GlowRandom::seedFor(t1), bcui::GlowRandom::seedFor(t2));
+    const auto differingPixels = [&](float a) {
+        const auto p = bcui::renderGlow(mask, a, t1, 1.0f, ink), q = bcui::renderGlow(mask, a, t2, 1.0f, ink);
+        int differing = 0;
+        for (int y = 0; y < p.getHeight(); ++y)
+            for (int x = 0; x < p.getWidth(); ++x)
+                differing += bytesAt(p, x, y) == bytesAt(q, x, y) ? 0 : 1;
+        return (double)differing / (p.getWidth() * p.getHeight());
+    };
+    EXPECT_LT(differingPixels(0.2f), 0.01); // the wave's float rounding at most
+    EXPECT_GT(differingPixels(1.0f), 0.05);
+}
+
 TEST(LogoGlow, Sizes)
 {
     const auto tiny = bcui::renderGlow(fullMask(1, 1), 0.5f, 0.3, 1.0f, ink);
