@@ -39,8 +39,8 @@ Lights()
         P(CordX, 190, -4.8), 3.4,
         P(CordX - 1, 120, -6), 3.4,
         P(CordX - 6, 80, -7), 3.6,
-        P(869, 62, -7), 4.4,
-        P(868, 52, -7), 4.4
+        P(868.5, 58, -7), 4.4,
+        P(868, 44, -7), 4.4
         texture { BlackRubber } }
     cylinder { P(868, 56, -7), P(868, 36, -7), 5.2 texture { BlackRubber } }
     cylinder { P(868, 36, -7), P(868, 32, -7), 5.6 texture { Chrome } }
