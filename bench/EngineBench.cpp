@@ -39,8 +39,8 @@ void linearPhaseSplitter(benchmark::State& state)
             if (moving)
                 s.setTargetPosition(target);
         // Both channels together, as the engine runs them.
-        LinearPhaseSplitter::processStereo(splitters[0], splitters[1], x.data(), x.data(), low.data(), high.data(),
-                                           low2.data(), high2.data(), block);
+        LinearPhaseSplitter::processStereo(splitters[0], splitters[1], x.data(), x.data(), low.data(),
+                                           high.data(), low2.data(), high2.data(), block);
         benchmark::DoNotOptimize(low.data());
     }
     state.SetItemsProcessed(state.iterations() * block);
@@ -61,7 +61,8 @@ void frameworkConvolution(benchmark::State& state)
                 ir.setSample(0, t, (float)pair[(size_t)f][(size_t)t]);
             channel[f].prepare({rate, (juce::uint32)block, 1});
             channel[f].loadImpulseResponse(std::move(ir), rate, juce::dsp::Convolution::Stereo::no,
-                                           juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+                                           juce::dsp::Convolution::Trim::no,
+                                           juce::dsp::Convolution::Normalise::no);
         }
     // Impulse responses load on a background thread: run until they are in.
     juce::AudioBuffer<float> in(1, block), out(1, block);
@@ -119,8 +120,14 @@ void oversampler(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * block);
 }
-void firOversampler(benchmark::State& state) { oversampler<FirOversampler>(state); }
-void iirOversampler(benchmark::State& state) { oversampler<IirOversampler>(state); }
+void firOversampler(benchmark::State& state)
+{
+    oversampler<FirOversampler>(state);
+}
+void iirOversampler(benchmark::State& state)
+{
+    oversampler<IirOversampler>(state);
+}
 
 // The framework's own oversampler of the same design, for comparison.
 void frameworkIirOversampler(benchmark::State& state)
@@ -144,7 +151,9 @@ void frameworkIirOversampler(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(linearPhaseSplitter)->ArgsProduct({{48000, 96000}, {512, 64}, {0, 1}})->ArgNames({"rate", "block", "moving"});
+BENCHMARK(linearPhaseSplitter)
+    ->ArgsProduct({{48000, 96000}, {512, 64}, {0, 1}})
+    ->ArgNames({"rate", "block", "moving"});
 BENCHMARK(frameworkConvolution)->ArgsProduct({{48000, 96000}, {512, 64}})->ArgNames({"rate", "block"});
 BENCHMARK(kernelTableBuild)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
 BENCHMARK(firOversampler)->Arg(512)->Arg(64)->ArgNames({"block"});

@@ -15,9 +15,10 @@ void addAudioCounters(benchmark::State& state, int blockSize, double rate)
 {
     const double blockSeconds = blockSize / rate;
     state.SetItemsProcessed(state.iterations() * blockSize);
-    state.counters["realtime_x"] = benchmark::Counter(blockSeconds, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["core_pct"] = benchmark::Counter(blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate
-                                                                              | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] =
+        benchmark::Counter(blockSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["core_pct"] = benchmark::Counter(
+        blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 juce::AudioBuffer<float> noiseBlock(int blockSize)
@@ -71,10 +72,11 @@ void stockChain(benchmark::State& state)
                 ir.setSample(0, t, (float)pair[(size_t)f][(size_t)t]);
             channel[f].prepare({rate, (juce::uint32)blockSize, 1});
             channel[f].loadImpulseResponse(std::move(ir), rate, juce::dsp::Convolution::Stereo::no,
-                                           juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+                                           juce::dsp::Convolution::Trim::no,
+                                           juce::dsp::Convolution::Normalise::no);
         }
-    juce::dsp::Oversampling<float> oversampling(2, 4, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                true, true);
+    juce::dsp::Oversampling<float> oversampling(
+        2, 4, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     oversampling.initProcessing((size_t)blockSize);
     boomcurl::FoldShaper folder;
     folder.setDepth(1.0f);
@@ -82,7 +84,8 @@ void stockChain(benchmark::State& state)
 
     const auto source = noiseBlock(blockSize);
     juce::AudioBuffer<float> low(2, blockSize), high(2, blockSize);
-    const auto run = [&] {
+    const auto run = [&]
+    {
         for (int ch = 0; ch < 2; ++ch)
         {
             juce::dsp::AudioBlock<const float> in(source.getArrayOfReadPointers() + ch, 1, (size_t)blockSize);

@@ -7,7 +7,8 @@ namespace
 {
 std::vector<float> halfBandTaps(float transition, float attenuationDb)
 {
-    auto coefficients = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(transition, attenuationDb);
+    auto coefficients =
+        juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(transition, attenuationDb);
     const auto* raw = coefficients->getRawCoefficients();
     return {raw, raw + coefficients->getFilterOrder() + 1};
 }
@@ -16,7 +17,8 @@ std::vector<float> halfBandTaps(float transition, float attenuationDb)
 FirHalfBandStage::FirHalfBandStage(float transitionUp, float attenuationUpDb, float transitionDown,
                                    float attenuationDownDb)
 {
-    const auto split = [](const std::vector<float>& h, float scale, bool up, Polyphase& phase) {
+    const auto split = [](const std::vector<float>& h, float scale, bool up, Polyphase& phase)
+    {
         const int n = (int)h.size();
         const int centre = (n - 1) / 2; // odd for a half-band design
         jassert(centre % 2 == 1);
@@ -58,8 +60,9 @@ namespace
 {
 // history holds numTaps - 1 earlier samples, then the n new ones: out[i] = Σ taps[m]·x[i - m]. Built for
 // the baseline and, picked at load time where the processor has them, for AVX2 with FMA (x86-64-v3).
-BOOMCURL_VECTOR_CLONES void firTapByTap(
-    const float* __restrict taps, int numTaps, const float* __restrict history, float* __restrict out, int n) noexcept
+BOOMCURL_VECTOR_CLONES void firTapByTap(const float* __restrict taps, int numTaps,
+                                        const float* __restrict history, float* __restrict out,
+                                        int n) noexcept
 {
     const int lead = numTaps - 1;
     for (int i = 0; i < n; ++i)
@@ -74,7 +77,8 @@ BOOMCURL_VECTOR_CLONES void firTapByTap(
 }
 } // namespace
 
-void FirHalfBandStage::runFir(const std::vector<float>& taps, const float* history, float* out, int n) noexcept
+void FirHalfBandStage::runFir(const std::vector<float>& taps, const float* history, float* out,
+                              int n) noexcept
 {
     firTapByTap(taps.data(), (int)taps.size(), history, out, n);
 }
@@ -174,7 +178,8 @@ void FirOversampler::processDown(float* const* output, int numChannels, int n) n
     {
         auto& b = buffers[ch];
         for (int k = numStages - 1; k >= 0; --k)
-            stages[(size_t)k].down(ch, b[(size_t)k + 1].data(), k == 0 ? output[ch] : b[(size_t)k].data(), n << k);
+            stages[(size_t)k].down(ch, b[(size_t)k + 1].data(), k == 0 ? output[ch] : b[(size_t)k].data(),
+                                   n << k);
     }
     wholeSamples.process(output, numChannels, n);
 }

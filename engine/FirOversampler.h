@@ -16,7 +16,8 @@ namespace boomcurl
 class FirHalfBandStage
 {
 public:
-    FirHalfBandStage(float transitionUp, float attenuationUpDb, float transitionDown, float attenuationDownDb);
+    FirHalfBandStage(float transitionUp, float attenuationUpDb, float transitionDown,
+                     float attenuationDownDb);
 
     void prepare(int maxInputSamples); // maximum number of low-rate samples per call
     void reset() noexcept;

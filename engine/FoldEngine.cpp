@@ -9,12 +9,18 @@ namespace boomcurl
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-constexpr float unipolarOutputScale = 0.17378008287f;  // 10^(-0.76)
-constexpr float bipolarOutputScale = -0.13645831365f;  // -10^(-0.865): the bipolar output is inverted
-constexpr float gainOf6dB = 1.99986186963f;            // 10^0.301
+constexpr float unipolarOutputScale = 0.17378008287f; // 10^(-0.76)
+constexpr float bipolarOutputScale = -0.13645831365f; // -10^(-0.865): the bipolar output is inverted
+constexpr float gainOf6dB = 1.99986186963f;           // 10^0.301
 
-float load(const std::atomic<float>* p) noexcept { return p->load(std::memory_order_relaxed); }
-float dbToGain(float db) noexcept { return std::pow(10.0f, db / 20.0f); }
+float load(const std::atomic<float>* p) noexcept
+{
+    return p->load(std::memory_order_relaxed);
+}
+float dbToGain(float db) noexcept
+{
+    return std::pow(10.0f, db / 20.0f);
+}
 
 float softLimit(float v, float knee, float range) noexcept
 {
@@ -88,7 +94,8 @@ void FoldEngine::prepare(double rate, int maximumBlockSize, bool bypassed)
     toneFolded.reset();
     toneDry.reset();
 
-    for (auto* r : {&inputGain, &foldOn, &subGain, &mixAmount, &outputGain, &wetGain, &depthRamp, &bypassRamp})
+    for (auto* r :
+         {&inputGain, &foldOn, &subGain, &mixAmount, &outputGain, &wetGain, &depthRamp, &bypassRamp})
         r->reset(rate, 0.02);
     bypassRamp.setCurrentAndTargetValue(bypassed ? 1.0f : 0.0f);
 
@@ -216,8 +223,9 @@ void FoldEngine::process(float* const* channels, int numChannels, int numSamples
         const int count = std::min(numSamples, fadeInRemaining);
         for (int i = 0; i < count; ++i)
         {
-            const float g = 0.5f - 0.5f * (float)std::cos(juce::MathConstants<double>::pi
-                                                          * (double)(i + fadeInLength - fadeInRemaining) / fadeInLength);
+            const float g =
+                0.5f - 0.5f * (float)std::cos(juce::MathConstants<double>::pi *
+                                              (double)(i + fadeInLength - fadeInRemaining) / fadeInLength);
             for (int ch = 0; ch < c; ++ch)
                 channels[ch][i] *= g;
         }
@@ -267,13 +275,14 @@ void FoldEngine::processSubBlock(float* const* channels, int c, int offset, int 
     if (!lowLatencyActive)
     {
         if (c == 2)
-            LinearPhaseSplitter::processStereo(linearSplit[0], linearSplit[1], dry[0], dry[1], low[0], fold[0], low[1],
-                                               fold[1], m);
+            LinearPhaseSplitter::processStereo(linearSplit[0], linearSplit[1], dry[0], dry[1], low[0],
+                                               fold[0], low[1], fold[1], m);
         else
             linearSplit[0].process(dry[0], low[0], fold[0], m);
         for (int ch = 0; ch < c; ++ch)
             for (int i = 0; i < m; ++i)
-                comp[(size_t)ch][i] = delays[(size_t)ch].input.process(dry[(size_t)ch][i]) - low[(size_t)ch][i];
+                comp[(size_t)ch][i] =
+                    delays[(size_t)ch].input.process(dry[(size_t)ch][i]) - low[(size_t)ch][i];
     }
     else
     {

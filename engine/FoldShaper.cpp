@@ -9,7 +9,8 @@ namespace boomcurl
 namespace
 {
 constexpr float inputTrim = 1.156f;
-constexpr std::array<float, 10> fixedNineFolds = {0.0f, 0.15f, 0.25f, 0.38f, 0.45f, 0.55f, 0.63f, 0.74f, 0.86f, 1.0f};
+constexpr std::array<float, 10> fixedNineFolds = {0.0f,  0.15f, 0.25f, 0.38f, 0.45f,
+                                                  0.55f, 0.63f, 0.74f, 0.86f, 1.0f};
 } // namespace
 
 FoldShaper::FoldShaper() noexcept
@@ -25,7 +26,10 @@ float FoldShaper::foldCountFor(float amountPercent) noexcept
     return a <= 0.8f ? 9.0f : 9.0f + 6.0f * (a - 0.8f) / 0.2f;
 }
 
-float FoldShaper::depthFor(float amountPercent) noexcept { return std::min(amountPercent / 100.0f / 0.8f, 1.0f); }
+float FoldShaper::depthFor(float amountPercent) noexcept
+{
+    return std::min(amountPercent / 100.0f / 0.8f, 1.0f);
+}
 
 void FoldShaper::setDepth(float d) noexcept
 {

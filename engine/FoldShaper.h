@@ -31,7 +31,8 @@ public:
     {
         if (v >= 1.0f)
             return ys[(std::size_t)numPoints - 1];
-        int j = searchTable[(std::size_t)(v * searchCells < searchCells - 1 ? (int)(v * searchCells) : searchCells - 1)];
+        int j = searchTable[(std::size_t)(v * searchCells < searchCells - 1 ? (int)(v * searchCells)
+                                                                            : searchCells - 1)];
         while (j > 0 && v < xs[(std::size_t)j])
             --j;
         while (j + 2 < numPoints && v >= xs[(std::size_t)j + 1])

@@ -81,7 +81,8 @@ inline void allpassChainsPair(const IirHalfBandStage::Branches& b, SectionState*
 
 IirHalfBandStage::Branches IirHalfBandStage::design(float transition, float attenuationDb)
 {
-    auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod(transition, attenuationDb);
+    auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod(
+        transition, attenuationDb);
     std::vector<float> direct, delayed;
     for (int i = 0; i < structure.directPath.size(); ++i)
         direct.push_back(structure.directPath.getObjectPointer(i)->coefficients[0]);
@@ -124,11 +125,13 @@ void IirHalfBandStage::up(const float* const* in, float* const* out, int numChan
     float* out0 = out[0];
     float* out1 = numChannels > 1 ? out[1] : nullptr;
     SectionState* state = upState.data();
-    const auto input = [&](int i) {
+    const auto input = [&](int i)
+    {
         const float x0 = in0[i], x1 = in1 != nullptr ? in1[i] : 0.0f;
         return Lanes{x0, x1, x0, x1};
     };
-    const auto output = [&](int i, Lanes y) {
+    const auto output = [&](int i, Lanes y)
+    {
         out0[2 * i] = y[0];
         out0[2 * i + 1] = y[2];
         if (out1 != nullptr)
@@ -158,11 +161,13 @@ void IirHalfBandStage::down(const float* const* in, float* const* out, int numCh
     float* out1 = numChannels > 1 ? out[1] : nullptr;
     SectionState* state = downState.data();
     float d0 = downDelay[0], d1 = downDelay[1];
-    const auto input = [&](int i) {
+    const auto input = [&](int i)
+    {
         return in1 != nullptr ? Lanes{in0[2 * i], in1[2 * i], in0[2 * i + 1], in1[2 * i + 1]}
                               : Lanes{in0[2 * i], 0.0f, in0[2 * i + 1], 0.0f};
     };
-    const auto output = [&](int i, Lanes y) {
+    const auto output = [&](int i, Lanes y)
+    {
         out0[i] = (d0 + y[0]) * 0.5f;
         if (out1 != nullptr)
             out1[i] = (d1 + y[1]) * 0.5f;
@@ -187,11 +192,12 @@ IirOversampler::IirOversampler()
 {
     using S = StageSettings;
     for (int k = 0; k < numStages; ++k)
-        stages.emplace_back(S::transitionUp(k), S::attenuationUp(k), S::transitionDown(k), S::attenuationDown(k));
+        stages.emplace_back(S::transitionUp(k), S::attenuationUp(k), S::transitionDown(k),
+                            S::attenuationDown(k));
 
     // The design's latency, as the framework works it out from the equivalent filter's phase.
-    juce::dsp::Oversampling<float> reference(2, numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                             true, false);
+    juce::dsp::Oversampling<float> reference(
+        2, numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     wholeSamples.setLatency(reference.getLatencyInSamples());
 }
 

@@ -16,7 +16,8 @@ namespace boomcurl
 class IirHalfBandStage
 {
 public:
-    IirHalfBandStage(float transitionUp, float attenuationUpDb, float transitionDown, float attenuationDownDb);
+    IirHalfBandStage(float transitionUp, float attenuationUpDb, float transitionDown,
+                     float attenuationDownDb);
 
     void reset() noexcept;
     // n input samples per channel -> 2n.

@@ -12,9 +12,9 @@ constexpr int numBins = SplitterKernelTable::numBins;
 
 // acc += a·x and acc2 += b·x over one spectrum (split re/im), for both filters at once. Built for the
 // baseline and, picked at load time where the processor has them, for AVX2 with FMA (x86-64-v3).
-BOOMCURL_VECTOR_CLONES void multiplyAddPair(
-    float* __restrict lr, float* __restrict li, float* __restrict hr, float* __restrict hi,
-    const float* __restrict a, const float* __restrict b, const float* __restrict x) noexcept
+BOOMCURL_VECTOR_CLONES void multiplyAddPair(float* __restrict lr, float* __restrict li, float* __restrict hr,
+                                            float* __restrict hi, const float* __restrict a,
+                                            const float* __restrict b, const float* __restrict x) noexcept
 {
     const float* xr = x;
     const float* xi = x + numBins;
@@ -32,20 +32,21 @@ BOOMCURL_VECTOR_CLONES void multiplyAddPair(
 }
 
 // 256-term dot product. Eight independent partial sums let the compiler keep the loop in vector registers.
-BOOMCURL_VECTOR_CLONES float dot256(const float* __restrict a,
-                                                                          const float* __restrict x) noexcept
+BOOMCURL_VECTOR_CLONES float dot256(const float* __restrict a, const float* __restrict x) noexcept
 {
     float partial[8] = {};
     for (int i = 0; i < headLength; i += 8)
         for (int j = 0; j < 8; ++j)
             partial[j] += a[i + j] * x[i + j];
-    return ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+    return ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+           ((partial[2] + partial[6]) + (partial[3] + partial[7]));
 }
 
 // The same for two channels at once: the kernel spectra are loaded once for both.
-BOOMCURL_VECTOR_CLONES void multiplyAddTwoChannels(
-    float* __restrict accA, float* __restrict accB, const float* __restrict a, const float* __restrict b,
-    const float* __restrict xA, const float* __restrict xB) noexcept
+BOOMCURL_VECTOR_CLONES void multiplyAddTwoChannels(float* __restrict accA, float* __restrict accB,
+                                                   const float* __restrict a, const float* __restrict b,
+                                                   const float* __restrict xA,
+                                                   const float* __restrict xB) noexcept
 {
     float* alr = accA;
     float* ali = accA + numBins;
@@ -71,7 +72,8 @@ BOOMCURL_VECTOR_CLONES void multiplyAddTwoChannels(
 }
 } // namespace
 
-void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> kernelTable, float initialPosition)
+void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> kernelTable,
+                                  float initialPosition)
 {
     table = std::move(kernelTable);
     fft = std::make_unique<RealFft>();
@@ -117,7 +119,10 @@ void LinearPhaseSplitter::reset()
     tailsPending = false; // all-zero history: the zero tails are right
 }
 
-void LinearPhaseSplitter::setTargetPosition(float position) noexcept { target = juce::jlimit(0.0f, 12.0f, position); }
+void LinearPhaseSplitter::setTargetPosition(float position) noexcept
+{
+    target = juce::jlimit(0.0f, 12.0f, position);
+}
 
 float LinearPhaseSplitter::headDot(const float* reversedHead, int s) const noexcept
 {
@@ -190,8 +195,9 @@ void LinearPhaseSplitter::processWholeBlock(const float* input, float* low, floa
     processWholeBlocks(self, 1, &input, &low, &high);
 }
 
-void LinearPhaseSplitter::processWholeBlocks(LinearPhaseSplitter* const* s, int count, const float* const* input,
-                                             float* const* low, float* const* high) noexcept
+void LinearPhaseSplitter::processWholeBlocks(LinearPhaseSplitter* const* s, int count,
+                                             const float* const* input, float* const* low,
+                                             float* const* high) noexcept
 {
     // The whole block is here: its spectrum serves the head now and the tail history afterwards.
     const float* spectraIn[2] = {};
@@ -239,15 +245,15 @@ void LinearPhaseSplitter::processWholeBlocks(LinearPhaseSplitter* const* s, int 
 
 bool LinearPhaseSplitter::inStepWith(const LinearPhaseSplitter& o) const noexcept
 {
-    return table == o.table && numPartitions == o.numPartitions && newestRow == o.newestRow
-           && positionInBlock == o.positionInBlock && tailsPending == o.tailsPending && moving == o.moving
-           && current == o.current && blockStart == o.blockStart && blockEnd == o.blockEnd && lowest == o.lowest
-           && highest == o.highest && blendedSpectraFor == o.blendedSpectraFor;
+    return table == o.table && numPartitions == o.numPartitions && newestRow == o.newestRow &&
+           positionInBlock == o.positionInBlock && tailsPending == o.tailsPending && moving == o.moving &&
+           current == o.current && blockStart == o.blockStart && blockEnd == o.blockEnd &&
+           lowest == o.lowest && highest == o.highest && blendedSpectraFor == o.blendedSpectraFor;
 }
 
 void LinearPhaseSplitter::processStereo(LinearPhaseSplitter& a, LinearPhaseSplitter& b, const float* inA,
-                                        const float* inB, float* lowA, float* highA, float* lowB, float* highB,
-                                        int n) noexcept
+                                        const float* inB, float* lowA, float* highA, float* lowB,
+                                        float* highB, int n) noexcept
 {
     if (!a.inStepWith(b))
     {
@@ -325,7 +331,8 @@ void LinearPhaseSplitter::computeTailsFor(LinearPhaseSplitter* const* s, int cou
             outLow[c] = s[c]->tailOut.data() + (size_t)(k - first.lowest) * 2 * blockLength;
             outHigh[c] = outLow[c] + blockLength;
         }
-        convolveChannels(s, count, k, !first.moving && first.lowest != first.highest, nullptr, outLow, outHigh);
+        convolveChannels(s, count, k, !first.moving && first.lowest != first.highest, nullptr, outLow,
+                         outHigh);
     }
     for (int c = 0; c < count; ++c)
         s[c]->tailsPending = false;
@@ -369,7 +376,8 @@ void LinearPhaseSplitter::blendSpectra() noexcept
     blendedSpectraFor = current;
     std::fill(blendedTails.begin(), blendedTails.end(), 0.0f);
     std::fill(blendedHeadSpectra.begin(), blendedHeadSpectra.end(), 0.0f);
-    const auto accumulate = [](float w, const float* src, float* dst) {
+    const auto accumulate = [](float w, const float* src, float* dst)
+    {
         for (int j = 0; j < rowSize; ++j)
             dst[j] += w * src[j];
     };
@@ -405,7 +413,8 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
     for (int c = 0; c < count; ++c)
         std::fill(s[c]->acc.begin(), s[c]->acc.end(), 0.0f);
 
-    const auto multiplyAdd = [&](const float* low, const float* high, const float* const* x) {
+    const auto multiplyAdd = [&](const float* low, const float* high, const float* const* x)
+    {
         if (count == 2)
             multiplyAddTwoChannels(s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
         else
@@ -418,7 +427,8 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
     if (headInputs != nullptr)
     {
         if (blended)
-            multiplyAdd(first.blendedHeadSpectra.data(), first.blendedHeadSpectra.data() + rowSize, headInputs);
+            multiplyAdd(first.blendedHeadSpectra.data(), first.blendedHeadSpectra.data() + rowSize,
+                        headInputs);
         else
             multiplyAdd(first.table->headSpectrum(kernel, SplitterKernelTable::lowPass),
                         first.table->headSpectrum(kernel, SplitterKernelTable::highPass), headInputs);

@@ -38,8 +38,9 @@ public:
     // Splits two channels. When both splitters are in step (same table, position and block phase, as
     // when they are prepared and fed together) the kernel spectra are read once for both channels;
     // otherwise each runs on its own. The outputs are the same either way.
-    static void processStereo(LinearPhaseSplitter& a, LinearPhaseSplitter& b, const float* inA, const float* inB,
-                              float* lowA, float* highA, float* lowB, float* highB, int n) noexcept;
+    static void processStereo(LinearPhaseSplitter& a, LinearPhaseSplitter& b, const float* inA,
+                              const float* inB, float* lowA, float* highA, float* lowB, float* highB,
+                              int n) noexcept;
 
 private:
     using Filter = SplitterKernelTable::Filter;
@@ -49,8 +50,8 @@ private:
     static constexpr int maxKernelsInUse = 3;
 
     void processWholeBlock(const float* input, float* low, float* high) noexcept;
-    static void processWholeBlocks(LinearPhaseSplitter* const* splitters, int count, const float* const* input,
-                                   float* const* low, float* const* high) noexcept;
+    static void processWholeBlocks(LinearPhaseSplitter* const* splitters, int count,
+                                   const float* const* input, float* const* low, float* const* high) noexcept;
     static void computeTailsFor(LinearPhaseSplitter* const* splitters, int count) noexcept;
     bool inStepWith(const LinearPhaseSplitter& other) const noexcept;
     void processSample(float x, float& low, float& high) noexcept;
@@ -65,9 +66,11 @@ private:
     // Overlap-save outputs of both filters for the block: sum over the tail partitions of the kernel (or
     // of the blended kernels) times the input spectra, plus, if `headInput` is given, the head partition
     // times that spectrum; one inverse transform per filter; the 256 valid samples go to the outputs.
-    void convolveBlock(int kernel, bool blended, const float* headInput, float* outLow, float* outHigh) noexcept;
+    void convolveBlock(int kernel, bool blended, const float* headInput, float* outLow,
+                       float* outHigh) noexcept;
     static void convolveChannels(LinearPhaseSplitter* const* splitters, int count, int kernel, bool blended,
-                                 const float* const* headInputs, float* const* outLow, float* const* outHigh) noexcept;
+                                 const float* const* headInputs, float* const* outLow,
+                                 float* const* outHigh) noexcept;
     void inverseTransform(const float* re, const float* im, float* out) noexcept;
     float headDot(const float* reversedHead, int s) const noexcept;
     float weight(int kernel, int s) const noexcept;
@@ -76,21 +79,21 @@ private:
     std::unique_ptr<RealFft> fft;
     int numPartitions = 0;
 
-    std::vector<float> history;     // 512: previous block, then the block being filled
-    std::vector<float> spectra;     // ring of P input spectra, newest first from newestRow
+    std::vector<float> history; // 512: previous block, then the block being filled
+    std::vector<float> spectra; // ring of P input spectra, newest first from newestRow
     int newestRow = 0;
     std::vector<float> newSpectrum; // spectrum of the block just completed (whole-block path)
     std::vector<float> acc;         // low re | low im | high re | high im
 
-    std::vector<float> reversedHeads;       // [kernel][filter][256], reversed for a forward dot product
-    std::vector<float> blendedHeads;        // [filter][256], reversed
-    std::vector<float> blendedHeadSpectra;  // [filter][re | im]
-    std::vector<float> blendedTails;        // [filter][partition][re | im]
+    std::vector<float> reversedHeads;      // [kernel][filter][256], reversed for a forward dot product
+    std::vector<float> blendedHeads;       // [filter][256], reversed
+    std::vector<float> blendedHeadSpectra; // [filter][re | im]
+    std::vector<float> blendedTails;       // [filter][partition][re | im]
     float blendedHeadsFor = -1.0f, blendedSpectraFor = -1.0f;
 
-    std::vector<float> tailOut;   // [kernel slot][filter][256] for the block being output
-    std::vector<float> blockOut;  // [kernel slot][filter][256] whole-block outputs while moving
-    bool tailsPending = false;    // the tails of the current block are computed when first needed
+    std::vector<float> tailOut;  // [kernel slot][filter][256] for the block being output
+    std::vector<float> blockOut; // [kernel slot][filter][256] whole-block outputs while moving
+    bool tailsPending = false;   // the tails of the current block are computed when first needed
     int positionInBlock = 0;
 
     float target = 6.0f, current = 6.0f, blockStart = 6.0f, blockEnd = 6.0f;

@@ -23,9 +23,15 @@ void LowLatencySplitter::reset() noexcept
         s.clear();
 }
 
-void LowLatencySplitter::setTargetFrequency(double splitHz) noexcept { targetLog = std::log(splitHz); }
+void LowLatencySplitter::setTargetFrequency(double splitHz) noexcept
+{
+    targetLog = std::log(splitHz);
+}
 
-double LowLatencySplitter::getCurrentFrequency() const noexcept { return std::exp(currentLog); }
+double LowLatencySplitter::getCurrentFrequency() const noexcept
+{
+    return std::exp(currentLog);
+}
 
 void LowLatencySplitter::updateCoefficients() noexcept
 {

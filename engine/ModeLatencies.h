@@ -18,7 +18,8 @@ struct ModeLatencies
     PathDelays linearPhase, lowLatency;
 
     // b: the linear-phase splitter's delay; the two oversamplers' integer latencies.
-    static ModeLatencies compute(int splitterDelay, int firOversamplerLatency, int iirOversamplerLatency) noexcept
+    static ModeLatencies compute(int splitterDelay, int firOversamplerLatency,
+                                 int iirOversamplerLatency) noexcept
     {
         ModeLatencies m;
         m.linearPhase = {splitterDelay + firOversamplerLatency, firOversamplerLatency,
@@ -27,6 +28,9 @@ struct ModeLatencies
         return m;
     }
 
-    const PathDelays& forMode(bool lowLatencyMode) const noexcept { return lowLatencyMode ? lowLatency : linearPhase; }
+    const PathDelays& forMode(bool lowLatencyMode) const noexcept
+    {
+        return lowLatencyMode ? lowLatency : linearPhase;
+    }
 };
 } // namespace boomcurl

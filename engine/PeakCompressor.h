@@ -77,7 +77,8 @@ private:
     void updateQuietRange() noexcept
     {
         makeUpGain = std::pow(10.0f, (0.0f + settings.makeUpDb) / 20.0f);
-        // The knee starts at threshold - knee / 2; a margin of 0.1 % keeps rounding of the logarithm out of it.
+        // The knee starts at threshold - knee / 2; a margin of 0.1 % keeps rounding of the logarithm out of
+        // it.
         quietBelow = 0.999f * std::pow(10.0f, (settings.thresholdDb - settings.kneeDb / 2.0f) / 20.0f);
     }
 

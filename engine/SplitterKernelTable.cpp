@@ -35,7 +35,10 @@ int SplitterKernelTable::halfLengthFor(double sampleRate)
     return (int)std::round(0.10667 * sampleRate); // std::round rounds half away from zero
 }
 
-double SplitterKernelTable::cornerFrequency(int kernelIndex) { return 100.0 * std::pow(2.0, (kernelIndex - 6) / 6.0); }
+double SplitterKernelTable::cornerFrequency(int kernelIndex)
+{
+    return 100.0 * std::pow(2.0, (kernelIndex - 6) / 6.0);
+}
 
 int SplitterKernelTable::designOrderFor(double sampleRate)
 {
@@ -65,7 +68,8 @@ std::array<std::vector<double>, 2> SplitterKernelTable::designKernelPair(double 
     comp.resize((size_t)m * 2);
     std::fill(low.begin(), low.begin() + m + 2, 0.0f);
     std::fill(comp.begin(), comp.begin() + m + 2, 0.0f);
-    const auto pow16 = [](double v) {
+    const auto pow16 = [](double v)
+    {
         v *= v; // ^2
         v *= v; // ^4
         v *= v; // ^8
@@ -113,7 +117,8 @@ SplitterKernelTable::SplitterKernelTable(double rate)
             const auto tap = [&](int t) { return t < (int)kernel.size() ? (float)kernel[(size_t)t] : 0.0f; };
 
             // 256 taps starting at `first`, zero-padded to 512 and transformed, into split re/im.
-            const auto transformPartition = [&](int first, float* re) {
+            const auto transformPartition = [&](int first, float* re)
+            {
                 std::fill(work.begin(), work.end(), 0.0f);
                 for (int t = 0; t < partitionLength; ++t)
                     work[(size_t)t] = tap(first + t);
@@ -131,7 +136,8 @@ SplitterKernelTable::SplitterKernelTable(double rate)
             transformPartition(0, headSpectra.data() + headSpectrumOffset(k, (Filter)f));
 
             for (int p = 0; p < numPartitions; ++p)
-                transformPartition(headLength + partitionLength * p, tails.data() + tailOffset(k, (Filter)f, p));
+                transformPartition(headLength + partitionLength * p,
+                                   tails.data() + tailOffset(k, (Filter)f, p));
         }
     }
 }

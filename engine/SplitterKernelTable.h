@@ -41,13 +41,14 @@ public:
         std::vector<float> low, comp;
     };
     static std::array<std::vector<double>, 2> designKernelPair(double sampleRate, int kernelIndex,
-                                                               const juce::dsp::FFT& designFft, DesignScratch& scratch);
+                                                               const juce::dsp::FFT& designFft,
+                                                               DesignScratch& scratch);
     static int designOrderFor(double sampleRate); // size M = 2^order of the design transform
     static int halfLengthFor(double sampleRate);
     static double cornerFrequency(int kernelIndex);
 
     double getSampleRate() const noexcept { return sampleRate; }
-    int getHalfLength() const noexcept { return halfLength; }      // b: the splitter's delay
+    int getHalfLength() const noexcept { return halfLength; }       // b: the splitter's delay
     int getNumPartitions() const noexcept { return numPartitions; } // P
 
     const float* head(int kernel, Filter f) const noexcept
@@ -62,7 +63,10 @@ public:
     }
     // Tail partition p of a kernel: real parts, then imaginary parts, numBins each.
     const float* tailReal(int kernel, Filter f, int p) const noexcept { return tailData(kernel, f, p); }
-    const float* tailImag(int kernel, Filter f, int p) const noexcept { return tailData(kernel, f, p) + numBins; }
+    const float* tailImag(int kernel, Filter f, int p) const noexcept
+    {
+        return tailData(kernel, f, p) + numBins;
+    }
 
 private:
     static size_t headSpectrumOffset(int kernel, Filter f) noexcept
@@ -73,13 +77,16 @@ private:
     {
         return (((size_t)kernel * 2 + (size_t)f) * (size_t)numPartitions + (size_t)p) * 2 * numBins;
     }
-    const float* tailData(int kernel, Filter f, int p) const noexcept { return tails.data() + tailOffset(kernel, f, p); }
+    const float* tailData(int kernel, Filter f, int p) const noexcept
+    {
+        return tails.data() + tailOffset(kernel, f, p);
+    }
 
     double sampleRate;
     int halfLength;
     int numPartitions;
-    std::vector<float> heads; // [kernel][filter][256]
-    std::vector<float> tails; // [kernel][filter][partition][re 257 | im 257]
+    std::vector<float> heads;       // [kernel][filter][256]
+    std::vector<float> tails;       // [kernel][filter][partition][re 257 | im 257]
     std::vector<float> headSpectra; // [kernel][filter][re 257 | im 257]
 };
 } // namespace boomcurl

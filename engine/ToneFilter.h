@@ -12,7 +12,10 @@ namespace boomcurl
 class ToneFilter
 {
 public:
-    static double effectiveFrequency(double toneHz, double sampleRate) { return std::min(toneHz, 0.45 * sampleRate); }
+    static double effectiveFrequency(double toneHz, double sampleRate)
+    {
+        return std::min(toneHz, 0.45 * sampleRate);
+    }
 
     // Returns true when the coefficients changed.
     bool setFrequency(double toneHz, double sampleRate, bool force = false) noexcept

@@ -38,7 +38,8 @@ float wetGainDb(float amountPercent, float squashPercent, float driveDb, bool bi
     // 1. What the squash compressor adds at this setting.
     const float p = std::clamp(q, 0.0f, 100.0f) / 25.0f;
     const int i = std::min((int)std::floor(p), 3);
-    const float ms = squashMakeUp[(size_t)i] + (squashMakeUp[(size_t)i + 1] - squashMakeUp[(size_t)i]) * (p - (float)i);
+    const float ms =
+        squashMakeUp[(size_t)i] + (squashMakeUp[(size_t)i + 1] - squashMakeUp[(size_t)i]) * (p - (float)i);
 
     // 2. Squash correction below 80 % amount.
     float cq = 0.0f;
@@ -47,8 +48,10 @@ float wetGainDb(float amountPercent, float squashPercent, float driveDb, bool bi
         const float o = 10.0f * a;
         const int j = std::min((int)std::floor(o), 7);
         const float t = std::clamp(q, 0.0f, 100.0f);
-        const float r50 = tables.r50[(size_t)j] + (tables.r50[(size_t)j + 1] - tables.r50[(size_t)j]) * (o - (float)j);
-        const float r100 = tables.r100[(size_t)j] + (tables.r100[(size_t)j + 1] - tables.r100[(size_t)j]) * (o - (float)j);
+        const float r50 =
+            tables.r50[(size_t)j] + (tables.r50[(size_t)j + 1] - tables.r50[(size_t)j]) * (o - (float)j);
+        const float r100 =
+            tables.r100[(size_t)j] + (tables.r100[(size_t)j + 1] - tables.r100[(size_t)j]) * (o - (float)j);
         cq = t <= 50.0f ? t * r50 / 50.0f : r50 + (r100 - r50) * (t - 50.0f) / 50.0f;
     }
     // 3. Towards zero depth the folder is linear: undo the squash make-up and the drive.

@@ -17,7 +17,7 @@ constexpr int backgroundWidth = 1800, backgroundHeight = 1000;
 struct KnobArt
 {
     const char* id;
-    float cx, cy;  // centre, units
+    float cx, cy; // centre, units
     bool large;
     int frameWidth, frameHeight; // pixels
 };
@@ -40,7 +40,10 @@ constexpr double pointerRadiusLarge = 24.0, pointerRadiusSmall = 13.5;
 // Knob body radii (the printed scales start at 43.8 and 28.4).
 constexpr double bodyRadiusLarge = 37.0, bodyRadiusSmall = 23.0;
 
-inline double pointerAngle(int frame) { return travelStart + travelSpan * frame / (double)(pointerFrames - 1); }
+inline double pointerAngle(int frame)
+{
+    return travelStart + travelSpan * frame / (double)(pointerFrames - 1);
+}
 
 struct FramePosition
 {
@@ -53,15 +56,22 @@ inline FramePosition pointerFramePosition(const KnobArt& k, int frame)
     const double r = k.large ? pointerRadiusLarge : pointerRadiusSmall;
     const double a = pointerAngle(frame);
     const double mx = (k.cx + r * std::cos(a)) * pixelsPerUnit, my = (k.cy + r * std::sin(a)) * pixelsPerUnit;
-    return {(std::int16_t)std::lround(mx - k.frameWidth / 2.0), (std::int16_t)std::lround(my - k.frameHeight / 2.0)};
+    return {(std::int16_t)std::lround(mx - k.frameWidth / 2.0),
+            (std::int16_t)std::lround(my - k.frameHeight / 2.0)};
 }
 
 // ---- The lever: 61 frames of 82 x 62 in 8 columns; frame k has its top left at (659, 382.5 - 5k) and
 // is made for a handle centre at y = 398 - 5k; its shadow (86 x 67) has its top left at (656.5, y - 16.5).
 constexpr int leverFrames = 61, leverColumns = 8, leverFrameWidth = 82, leverFrameHeight = 62;
 constexpr float leverLeft = 659.0f, leverHandleX = 679.5f;
-inline float leverHandleY(int frame) { return 398.0f - 5.0f * (float)frame; }
-inline float leverFrameTop(int frame) { return 382.5f - 5.0f * (float)frame; }
+inline float leverHandleY(int frame)
+{
+    return 398.0f - 5.0f * (float)frame;
+}
+inline float leverFrameTop(int frame)
+{
+    return 382.5f - 5.0f * (float)frame;
+}
 constexpr int leverShadowWidth = 86, leverShadowHeight = 67;
 constexpr float leverShadowLeft = 656.5f, leverShadowAbove = 16.5f;
 constexpr float leverSlotTop = 82.0f, leverSlotBottom = 414.0f;

@@ -8,14 +8,16 @@ namespace
 {
 using Attributes = juce::AudioParameterFloatAttributes;
 
-juce::ParameterID pid(const char* id) { return {id, parameterVersionHint}; }
+juce::ParameterID pid(const char* id)
+{
+    return {id, parameterVersionHint};
+}
 
 // Logarithmic range s·(e/s)^p with a custom snapping rule.
 juce::NormalisableRange<float> logRange(float start, float end,
                                         std::function<float(float, float, float)> snap)
 {
-    return {start, end,
-            [](float s, float e, float p) { return s * std::pow(e / s, p); },
+    return {start, end, [](float s, float e, float p) { return s * std::pow(e / s, p); },
             [](float s, float e, float v) { return std::log(v / s) / std::log(e / s); }, std::move(snap)};
 }
 
@@ -36,7 +38,10 @@ std::unique_ptr<juce::AudioParameterChoice> choiceParam(const char* id, const ch
         juce::AudioParameterChoiceAttributes().withAutomatable(automatable));
 }
 
-juce::String withUnit(float value, const char* unit) { return formatOneDecimal(value) + unit; }
+juce::String withUnit(float value, const char* unit)
+{
+    return formatOneDecimal(value) + unit;
+}
 } // namespace
 
 juce::String formatOneDecimal(float value)
@@ -54,16 +59,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     layout.add(linearParam(ParamIds::amount, "Wavefold", 0.0f, 100.0f, 0.0f, percent));
     layout.add(linearParam(ParamIds::drive, "Input", -12.0f, 24.0f, 0.0f, decibels));
-    layout.add(linearParam(ParamIds::squash, "Squash", 0.0f, 100.0f, 0.0f, [](float v, int) {
-        return v <= 0.0f ? juce::String("Off") : withUnit(v, " %");
-    }));
+    layout.add(linearParam(ParamIds::squash, "Squash", 0.0f, 100.0f, 0.0f,
+                           [](float v, int) { return v <= 0.0f ? juce::String("Off") : withUnit(v, " %"); }));
 
     // Round half away from zero when snapping, ties to even when showing the value.
     layout.add(std::make_unique<juce::AudioParameterFloat>(
         pid(ParamIds::split), "Split",
         logRange(50.0f, 200.0f, [](float, float, float v) { return std::round(v); }), 100.0f,
-        Attributes().withStringFromValueFunction(
-            [](float v, int) { return juce::String((int)std::nearbyint(v)) + " Hz"; })));
+        Attributes().withStringFromValueFunction([](float v, int)
+                                                 { return juce::String((int)std::nearbyint(v)) + " Hz"; })));
 
     layout.add(choiceParam(ParamIds::mode, "Mode", {"Unipolar", "Bipolar"}));
     layout.add(linearParam(ParamIds::sub, "Sub", -24.0f, 12.0f, 0.0f, decibels));
@@ -73,7 +77,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         pid(ParamIds::tone), "Tone",
         logRange(1500.0f, 16000.0f,
                  [](float s, float e, float v) { return juce::jlimit(s, e, std::round(v / 10.0f) * 10.0f); }),
-        16000.0f, Attributes().withStringFromValueFunction([](float v, int) { return withUnit(v / 1000.0f, " kHz"); })));
+        16000.0f,
+        Attributes().withStringFromValueFunction([](float v, int)
+                                                 { return withUnit(v / 1000.0f, " kHz"); })));
 
     layout.add(linearParam(ParamIds::mix, "Mix", 0.0f, 100.0f, 100.0f, percent));
     layout.add(linearParam(ParamIds::output, "Output", -24.0f, 12.0f, 0.0f, decibels));

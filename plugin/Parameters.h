@@ -28,8 +28,8 @@ inline constexpr int numParameters = 13;
 
 // Creation order: the host lists the parameters in exactly this order.
 inline constexpr std::array<const char*, numParameters> parameterIdsInOrder = {
-    ParamIds::amount, ParamIds::drive,  ParamIds::squash, ParamIds::split,  ParamIds::mode,
-    ParamIds::sub,    ParamIds::toneon, ParamIds::tone,   ParamIds::mix,    ParamIds::output,
+    ParamIds::amount, ParamIds::drive,  ParamIds::squash, ParamIds::split, ParamIds::mode,
+    ParamIds::sub,    ParamIds::toneon, ParamIds::tone,   ParamIds::mix,   ParamIds::output,
     ParamIds::safety, ParamIds::phase,  ParamIds::bypass};
 
 inline constexpr int parameterVersionHint = 1;

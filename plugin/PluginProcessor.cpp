@@ -14,7 +14,8 @@ BoomCurlAudioProcessor::BoomCurlAudioProcessor()
       engine(engineParameters(parameters))
 {
     using namespace boomcurl::ParamIds;
-    const auto lookUp = [this](const char* id) {
+    const auto lookUp = [this](const char* id)
+    {
         auto* value = parameters.getRawParameterValue(id);
         jassert(value != nullptr);
         return value;
@@ -55,7 +56,8 @@ qs::Session::Config BoomCurlAudioProcessor::sessionConfig()
             preset.values[id] = value;
         config.factoryPresets.push_back(std::move(preset));
     }
-    config.onFactoryPresetLoaded = [this](int index) {
+    config.onFactoryPresetLoaded = [this](int index)
+    {
         currentProgram.store(index);
         updateHostDisplay(ChangeDetails().withProgramChanged(true));
     };
@@ -87,7 +89,10 @@ boomcurl::EngineParameters BoomCurlAudioProcessor::engineParameters(juce::AudioP
     return p;
 }
 
-const juce::String BoomCurlAudioProcessor::getName() const { return "BoomCurl"; }
+const juce::String BoomCurlAudioProcessor::getName() const
+{
+    return "BoomCurl";
+}
 
 void BoomCurlAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -119,7 +124,8 @@ void BoomCurlAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buff
 
 void BoomCurlAudioProcessor::runAudioPath(juce::AudioBuffer<float>& buffer)
 {
-    engine.process(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), bypassTarget);
+    engine.process(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
+                   bypassTarget);
 }
 
 void BoomCurlAudioProcessor::LatencyWatch::timerCallback()
@@ -135,9 +141,15 @@ void BoomCurlAudioProcessor::handleAsyncUpdate()
         setLatencySamples(latency);
 }
 
-double BoomCurlAudioProcessor::getTailLengthSeconds() const { return 0.25; }
+double BoomCurlAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.25;
+}
 
-void BoomCurlAudioProcessor::reset() { engine.requestReset(); }
+void BoomCurlAudioProcessor::reset()
+{
+    engine.requestReset();
+}
 
 juce::AudioProcessorParameter* BoomCurlAudioProcessor::getBypassParameter() const
 {
@@ -155,8 +167,8 @@ void BoomCurlAudioProcessor::setCurrentProgram(int index)
 
     // A host restoring a project often re-selects the stored program right after the state: that must
     // not overwrite the restored values.
-    if (index == currentProgram.load() && stateLoaded.load()
-        && juce::Time::getMillisecondCounter() - stateLoadTime.load() < sameProgramGuardMs)
+    if (index == currentProgram.load() && stateLoaded.load() &&
+        juce::Time::getMillisecondCounter() - stateLoadTime.load() < sameProgramGuardMs)
         return;
 
     currentProgram.store(index);
@@ -251,4 +263,7 @@ bool BoomCurlAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
     return layouts.getMainInputChannelSet() == out;
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new BoomCurlAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BoomCurlAudioProcessor();
+}

@@ -6,7 +6,8 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely(const char* utf8, int numBytes)
 {
     if (utf8 == nullptr || numBytes <= 0)
         return {};
-    if (numBytes >= 3 && (unsigned char)utf8[0] == 0xef && (unsigned char)utf8[1] == 0xbb && (unsigned char)utf8[2] == 0xbf)
+    if (numBytes >= 3 && (unsigned char)utf8[0] == 0xef && (unsigned char)utf8[1] == 0xbb &&
+        (unsigned char)utf8[2] == 0xbf)
     {
         utf8 += 3; // a byte-order mark
         numBytes -= 3;

@@ -7,9 +7,15 @@ namespace
 constexpr float sameValue = 0.000001f;
 constexpr float editedTolerance = 0.0005f;
 
-double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
 
-float clamp01(float v) { return juce::jlimit(0.0f, 1.0f, v); }
+float clamp01(float v)
+{
+    return juce::jlimit(0.0f, 1.0f, v);
+}
 
 // A stored preset file name made safe to join to the presets folder: no separators or reserved
 // characters, at most 128 characters. Empty when nothing usable is left.
@@ -165,8 +171,8 @@ void Session::parameterGestureChanged(int parameterIndex, bool gestureIsStarting
     if (step.changes.empty())
         return;
     step.time = now();
-    step.mergeable = step.changes.size() == 1 && step.time - gestureStart < 0.05
-                     && dynamic_cast<juce::AudioParameterFloat*>(findParameter(step.changes[0].id)) != nullptr;
+    step.mergeable = step.changes.size() == 1 && step.time - gestureStart < 0.05 &&
+                     dynamic_cast<juce::AudioParameterFloat*>(findParameter(step.changes[0].id)) != nullptr;
     pushStep(std::move(step));
 }
 
@@ -176,9 +182,9 @@ void Session::pushStep(HistoryStep step)
     if (step.mergeable && !slot.undo.empty())
     {
         auto& last = slot.undo.back();
-        if (last.mergeable && step.time - last.time < 0.6 && last.changes.size() == 1
-            && last.changes[0].id == step.changes[0].id
-            && std::abs(last.changes[0].after - step.changes[0].before) < sameValue)
+        if (last.mergeable && step.time - last.time < 0.6 && last.changes.size() == 1 &&
+            last.changes[0].id == step.changes[0].id &&
+            std::abs(last.changes[0].after - step.changes[0].before) < sameValue)
         {
             last.changes[0].after = step.changes[0].after;
             last.time = step.time;
@@ -197,8 +203,14 @@ void Session::pushStep(HistoryStep step)
 }
 
 //==============================================================================
-void Session::undo() { replayStep(true); }
-void Session::redo() { replayStep(false); }
+void Session::undo()
+{
+    replayStep(true);
+}
+void Session::redo()
+{
+    replayStep(false);
+}
 
 void Session::replayStep(bool backwards)
 {
@@ -351,9 +363,9 @@ void Session::stepPreset(int direction)
     for (int i = 0; i < n; ++i)
     {
         const auto& entry = list[(size_t)i].ref;
-        if ((currentRef.factoryIndex >= 0 && entry.factoryIndex == currentRef.factoryIndex)
-            || (currentRef.factoryIndex < 0 && currentRef.isUserFile() && entry.isUserFile()
-                && entry.file == currentRef.file))
+        if ((currentRef.factoryIndex >= 0 && entry.factoryIndex == currentRef.factoryIndex) ||
+            (currentRef.factoryIndex < 0 && currentRef.isUserFile() && entry.isUserFile() &&
+             entry.file == currentRef.file))
             position = i;
     }
     const int target = position < 0 ? (direction < 1 ? n - 1 : 0) : ((position + direction) % n + n) % n;
@@ -410,7 +422,8 @@ juce::ValueTree Session::getState() const
     state.setProperty("format", 1, nullptr);
     state.setProperty("active", active, nullptr);
 
-    const auto paramList = [this](const char* type, const ValueMap& values) {
+    const auto paramList = [this](const char* type, const ValueMap& values)
+    {
         juce::ValueTree list(type);
         for (const auto& [id, value] : values)
             if (auto* param = findParameter(id))
@@ -418,7 +431,8 @@ juce::ValueTree Session::getState() const
                 const auto& range = param->getNormalisableRange();
                 juce::ValueTree p("Param");
                 p.setProperty("id", id, nullptr);
-                p.setProperty("value", (double)range.snapToLegalValue(range.convertFrom0to1(clamp01(value))), nullptr);
+                p.setProperty("value", (double)range.snapToLegalValue(range.convertFrom0to1(clamp01(value))),
+                              nullptr);
                 list.appendChild(p, nullptr);
             }
         return list;
@@ -455,7 +469,8 @@ void Session::restoreState(const juce::ValueTree& state)
     gestureDepth = 0;
     active = juce::jlimit(0, 1, (int)state.getProperty("active", 0));
 
-    const auto readParams = [this](const juce::ValueTree& list) {
+    const auto readParams = [this](const juce::ValueTree& list)
+    {
         ValueMap values;
         for (const auto& p : list)
             if (p.hasType("Param"))
@@ -463,7 +478,8 @@ void Session::restoreState(const juce::ValueTree& state)
                 {
                     const auto& range = param->getNormalisableRange();
                     const auto plain = (float)(double)p.getProperty("value", 0.0);
-                    values[param->getParameterID()] = clamp01(range.convertTo0to1(range.snapToLegalValue(plain)));
+                    values[param->getParameterID()] =
+                        clamp01(range.convertTo0to1(range.snapToLegalValue(plain)));
                 }
         return values;
     };
@@ -488,7 +504,8 @@ void Session::restoreState(const juce::ValueTree& state)
                 ref.factoryIndex = -1;
             if (ref.factoryIndex >= 0)
                 ref.name = config.factoryPresets[(size_t)ref.factoryIndex].name;
-            else if (const auto name = legalFileName(preset.getProperty("file").toString()); name.isNotEmpty())
+            else if (const auto name = legalFileName(preset.getProperty("file").toString());
+                     name.isNotEmpty())
                 ref.file = getPresetsFolder().getChildFile(name);
         }
         if (const auto baseline = child.getChildWithName("Baseline"); baseline.isValid())

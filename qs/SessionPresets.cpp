@@ -1,17 +1,23 @@
 // The preset library face of the session: the presets folder, preset files, names and the operations on
 // the user's own presets.
-#include "qs/Session.h"
 #include "qs/SafeXml.h"
+#include "qs/Session.h"
 #include "qs/Trash.h"
 
 namespace qs
 {
 namespace
 {
-float clamp01(float v) { return juce::jlimit(0.0f, 1.0f, v); }
+float clamp01(float v)
+{
+    return juce::jlimit(0.0f, 1.0f, v);
+}
 
 // Natural order, case ignored: runs of digits compare by value ("Kick 2" before "Kick 10").
-bool naturalLess(const juce::String& a, const juce::String& b) { return a.compareNatural(b, false) < 0; }
+bool naturalLess(const juce::String& a, const juce::String& b)
+{
+    return a.compareNatural(b, false) < 0;
+}
 } // namespace
 
 juce::File Session::getPresetsFolder() const
@@ -39,10 +45,11 @@ std::vector<Session::PresetListEntry> Session::listPresets() const
     for (int i = 0; i < (int)config.factoryPresets.size(); ++i)
         list.push_back({{i, {}, config.factoryPresets[(size_t)i].name}, false});
 
-    auto files = getPresetsFolder().findChildFiles(juce::File::findFiles, false, juce::String("*") + presetExtension);
-    std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
-        return naturalLess(a.getFileNameWithoutExtension(), b.getFileNameWithoutExtension());
-    });
+    auto files =
+        getPresetsFolder().findChildFiles(juce::File::findFiles, false, juce::String("*") + presetExtension);
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b)
+              { return naturalLess(a.getFileNameWithoutExtension(), b.getFileNameWithoutExtension()); });
     for (const auto& f : files)
         list.push_back({{-1, f, f.getFileNameWithoutExtension()}, true});
     return list;
@@ -108,7 +115,8 @@ juce::String Session::writePresetFile(const juce::File& target) const
             const auto& range = param->getNormalisableRange();
             auto* p = root.createNewChildElement("Param");
             p->setAttribute("id", id);
-            p->setAttribute("value", (double)range.snapToLegalValue(range.convertFrom0to1(clamp01(param->getValue()))));
+            p->setAttribute(
+                "value", (double)range.snapToLegalValue(range.convertFrom0to1(clamp01(param->getValue()))));
         }
 
     if (!target.getParentDirectory().createDirectory())
@@ -141,7 +149,8 @@ bool Session::resolveUserFile(const juce::File& file, ValueMap& values) const
         if (auto* param = findParameter(id))
         {
             const auto& range = param->getNormalisableRange();
-            values[id] = clamp01(range.convertTo0to1(range.snapToLegalValue((float)p->getDoubleAttribute("value", 0.0))));
+            values[id] = clamp01(
+                range.convertTo0to1(range.snapToLegalValue((float)p->getDoubleAttribute("value", 0.0))));
         }
     }
     return true;
@@ -217,7 +226,8 @@ juce::String Session::deleteCurrent()
 void Session::replacePresetRefs(const juce::File& oldFile, const PresetRef& newRef)
 {
     const juce::ScopedLock sl(lock);
-    const auto follow = [&](PresetRef& ref) {
+    const auto follow = [&](PresetRef& ref)
+    {
         if (ref.isUserFile() && ref.file == oldFile)
             ref = newRef;
     };

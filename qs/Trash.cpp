@@ -8,9 +8,10 @@ namespace
 juce::File trashFolder()
 {
     const auto dataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
-    const auto base = dataHome.startsWithChar('/') ? juce::File(dataHome)
-                                                   : juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                                                         .getChildFile(".local/share");
+    const auto base =
+        dataHome.startsWithChar('/')
+            ? juce::File(dataHome)
+            : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share");
     return base.getChildFile("Trash");
 }
 
@@ -23,7 +24,8 @@ juce::String encodePath(const juce::String& path)
     for (auto* p = utf8.getAddress(); *p != 0; ++p)
     {
         const auto c = (unsigned char)*p;
-        if (juce::CharacterFunctions::isLetterOrDigit((char)c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+        if (juce::CharacterFunctions::isLetterOrDigit((char)c) || c == '/' || c == '-' || c == '_' ||
+            c == '.' || c == '~')
             out << (char)c;
         else
             out << "%" << juce::String::toHexString((int)c).paddedLeft('0', 2).toUpperCase();
@@ -56,7 +58,9 @@ bool moveToTrash(const juce::File& file)
         return false;
 
     const auto when = juce::Time::getCurrentTime().formatted("%Y-%m-%dT%H:%M:%S");
-    if (!record.replaceWithText("[Trash Info]\nPath=" + encodePath(file.getFullPathName()) + "\nDeletionDate=" + when + "\n", false, false, "\n"))
+    if (!record.replaceWithText("[Trash Info]\nPath=" + encodePath(file.getFullPathName()) +
+                                    "\nDeletionDate=" + when + "\n",
+                                false, false, "\n"))
         return false;
     if (file.moveFileTo(target) || (file.copyFileTo(target) && file.deleteFile()))
         return true;
@@ -65,6 +69,9 @@ bool moveToTrash(const juce::File& file)
     return false;
 }
 #else
-bool moveToTrash(const juce::File& file) { return file.moveToTrash(); }
+bool moveToTrash(const juce::File& file)
+{
+    return file.moveToTrash();
+}
 #endif
 } // namespace qs

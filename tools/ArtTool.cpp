@@ -41,8 +41,8 @@ void save(const juce::Image& image, const juce::File& f)
 void expectSize(const juce::Image& image, int w, int h, const juce::String& what)
 {
     if (image.getWidth() != w || image.getHeight() != h)
-        fail(what + " is " + juce::String(image.getWidth()) + " x " + juce::String(image.getHeight()) + ", not "
-             + juce::String(w) + " x " + juce::String(h));
+        fail(what + " is " + juce::String(image.getWidth()) + " x " + juce::String(image.getHeight()) +
+             ", not " + juce::String(w) + " x " + juce::String(h));
 }
 
 // ---- layout ------------------------------------------------------------------------------------
@@ -50,7 +50,8 @@ void writeLayout(const juce::File& out)
 {
     juce::String s;
     s << "// Written by boomcurl-art from the panel's art table; do not edit.\n";
-    const auto array = [&](const char* name, auto value) {
+    const auto array = [&](const char* name, auto value)
+    {
         s << "#declare " << name << " = array[7] { ";
         for (size_t k = 0; k < L::knobs.size(); ++k)
             s << (k > 0 ? ", " : "") << value(L::knobs[k]);
@@ -58,9 +59,10 @@ void writeLayout(const juce::File& out)
     };
     array("KnobX", [](const L::KnobArt& k) { return juce::String(k.cx); });
     array("KnobY", [](const L::KnobArt& k) { return juce::String(k.cy); });
-    array("KnobR", [](const L::KnobArt& k) { return juce::String(k.large ? L::bodyRadiusLarge : L::bodyRadiusSmall); });
-    array("KnobPointerRadius",
-          [](const L::KnobArt& k) { return juce::String(k.large ? L::pointerRadiusLarge : L::pointerRadiusSmall); });
+    array("KnobR", [](const L::KnobArt& k)
+          { return juce::String(k.large ? L::bodyRadiusLarge : L::bodyRadiusSmall); });
+    array("KnobPointerRadius", [](const L::KnobArt& k)
+          { return juce::String(k.large ? L::pointerRadiusLarge : L::pointerRadiusSmall); });
     array("FrameW", [](const L::KnobArt& k) { return juce::String(k.frameWidth / 2.0); });
     array("FrameH", [](const L::KnobArt& k) { return juce::String(k.frameHeight / 2.0); });
     for (const char* axis : {"X", "Y"})
@@ -86,7 +88,8 @@ void writeLayout(const juce::File& out)
       << ";\n#declare SlotBottom = " << L::leverSlotBottom << ";\n";
     s << "#declare SocketX = " << L::socketX << ";\n#declare SocketY = " << L::socketY << ";\n";
     s << "#declare LampX = " << L::lampX << ";\n#declare LampY = " << L::lampY << ";\n";
-    const auto box = [&](const char* n, L::Box b) {
+    const auto box = [&](const char* n, L::Box b)
+    {
         s << "#declare " << n << "X = " << b.x << ";\n#declare " << n << "Y = " << b.y << ";\n#declare " << n
           << "W = " << b.w << ";\n#declare " << n << "H = " << b.h << ";\n";
     };
@@ -109,7 +112,8 @@ juce::Image shadowFromCatcher(const juce::Image& caught, float strength)
     for (int y = 0; y < caught.getHeight(); ++y)
         for (int x = 0; x < caught.getWidth(); ++x)
         {
-            const float dark = lit > 0.0f ? 1.0f - caught.getPixelAt(x, y).getPerceivedBrightness() / lit : 0.0f;
+            const float dark =
+                lit > 0.0f ? 1.0f - caught.getPixelAt(x, y).getPerceivedBrightness() / lit : 0.0f;
             out.setPixelAt(x, y, juce::Colours::black.withAlpha(juce::jlimit(0.0f, 1.0f, dark * strength)));
         }
     return out;
@@ -138,15 +142,17 @@ juce::Array<juce::File> framesOf(const juce::File& dir, const juce::String& patt
     return files;
 }
 
-void printText(juce::Graphics& g, const juce::String& text, float x, float baseline, float height, juce::Colour c,
-               juce::Justification j, bool panelFace = true)
+void printText(juce::Graphics& g, const juce::String& text, float x, float baseline, float height,
+               juce::Colour c, juce::Justification j, bool panelFace = true)
 {
     const auto font = panelFace ? bcui::panelFont(height)
                                 : juce::Font(bcui::EmbeddedFonts::toolbarTypeface()).withHeight(height);
     g.setFont(font);
     g.setColour(c);
     const float w = font.getStringWidthFloat(text);
-    const float left = j == juce::Justification::right ? x - w : j == juce::Justification::centred ? x - w / 2 : x;
+    const float left = j == juce::Justification::right     ? x - w
+                       : j == juce::Justification::centred ? x - w / 2
+                                                           : x;
     g.drawSingleLineText(text, juce::roundToInt(left * 100.0f) / 100, juce::roundToInt(baseline));
 }
 
@@ -181,14 +187,15 @@ juce::Image makeDisc()
     const double twoPi = juce::MathConstants<double>::twoPi;
     juce::Image out(juce::Image::ARGB, n, n, true);
     juce::Image::BitmapData d(out, juce::Image::BitmapData::writeOnly);
-    const auto smooth = [](double e0, double e1, double x) {
+    const auto smooth = [](double e0, double e1, double x)
+    {
         const double t = juce::jlimit(0.0, 1.0, (x - e0) / (e1 - e0));
         return t * t * (3.0 - 2.0 * t);
     };
-    const auto band = [&](double r, double from, double to) {
-        return smooth(from - 0.006, from + 0.006, r) * (1.0 - smooth(to - 0.006, to + 0.006, r));
-    };
-    const auto hsv = [](double h, double s, double v, double* rgb) {
+    const auto band = [&](double r, double from, double to)
+    { return smooth(from - 0.006, from + 0.006, r) * (1.0 - smooth(to - 0.006, to + 0.006, r)); };
+    const auto hsv = [](double h, double s, double v, double* rgb)
+    {
         const auto col = juce::Colour::fromHSV((float)std::fmod(h + 10.0, 1.0), (float)s, (float)v, 1.0f);
         rgb[0] = col.getFloatRed(), rgb[1] = col.getFloatGreen(), rgb[2] = col.getFloatBlue();
     };
@@ -216,11 +223,12 @@ juce::Image makeDisc()
                         rgb[ch] += (tint[ch] - rgb[ch]) * 0.7 * streak * smooth(0.32, 0.4, r);
 
                     // Printed rings: saturated colour, hue turning with the angle.
-                    const double print = band(r, 0.42, 0.47) + band(r, 0.58, 0.6) + band(r, 0.7, 0.78)
-                                         + band(r, 0.86, 0.88) + band(r, 0.93, 0.955);
+                    const double print = band(r, 0.42, 0.47) + band(r, 0.58, 0.6) + band(r, 0.7, 0.78) +
+                                         band(r, 0.86, 0.88) + band(r, 0.93, 0.955);
                     hsv(a / twoPi * 2.0 + r * 0.8, 0.92, 1.0, tint);
                     for (int ch = 0; ch < 3; ++ch)
-                        rgb[ch] += (tint[ch] * (0.82 + 0.18 * lobe) - rgb[ch]) * 0.88 * juce::jlimit(0.0, 1.0, print);
+                        rgb[ch] += (tint[ch] * (0.82 + 0.18 * lobe) - rgb[ch]) * 0.88 *
+                                   juce::jlimit(0.0, 1.0, print);
 
                     double alpha = 1.0;
                     if (r < 0.33) // clear plastic around the hole
@@ -306,8 +314,8 @@ void compose(const juce::File& renders, const juce::File& art)
         writeTable(knob, art.getChildFile(juce::String("knob-") + knob.id + "-frames.bin"));
     }
 
-    save(sheet(framesOf(renders, "lever-frame-*.png", L::leverFrames), L::leverFrameWidth, L::leverFrameHeight,
-               L::leverColumns, "lever"),
+    save(sheet(framesOf(renders, "lever-frame-*.png", L::leverFrames), L::leverFrameWidth,
+               L::leverFrameHeight, L::leverColumns, "lever"),
          art.getChildFile("lever.png"));
     const auto leverShadow = load(renders.getChildFile("lever-shadow.png"));
     expectSize(leverShadow, L::leverShadowWidth, L::leverShadowHeight, "lever shadow");
@@ -338,8 +346,8 @@ void preview(const juce::File& art, const juce::File& docs)
     const float u = (float)L::pixelsPerUnit;
 
     // The platter under the disc, then the disc.
-    juce::ColourGradient platter(juce::Colours::white, 395.4f * u, 166.1f * u, juce::Colour(0xffcbced5), 613.8f * u,
-                                 166.1f * u, true);
+    juce::ColourGradient platter(juce::Colours::white, 395.4f * u, 166.1f * u, juce::Colour(0xffcbced5),
+                                 613.8f * u, 166.1f * u, true);
     platter.addColour(0.55, juce::Colour(0xffe6e8ec));
     g.setGradientFill(platter);
     g.fillEllipse((L::discCentreX - 182.0f) * u, (L::discCentreY - 182.0f) * u, 364.0f * u, 364.0f * u);
@@ -354,8 +362,9 @@ void preview(const juce::File& art, const juce::File& docs)
         const int frame = juce::roundToInt(255.0f * (param != nullptr ? param->getDefaultValue() : 0.5f));
         const auto sheetImage = load(art.getChildFile(juce::String("knob-") + k.id + ".png"));
         const auto p = L::pointerFramePosition(k, frame);
-        g.drawImage(sheetImage, p.x, p.y, k.frameWidth, k.frameHeight, (frame % L::pointerColumns) * k.frameWidth,
-                    (frame / L::pointerColumns) * k.frameHeight, k.frameWidth, k.frameHeight);
+        g.drawImage(sheetImage, p.x, p.y, k.frameWidth, k.frameHeight,
+                    (frame % L::pointerColumns) * k.frameWidth, (frame / L::pointerColumns) * k.frameHeight,
+                    k.frameWidth, k.frameHeight);
     }
 
     // The lever at 0 (faint) and at 80 %, each with its shadow.
@@ -366,9 +375,10 @@ void preview(const juce::File& art, const juce::File& docs)
         const int k = juce::roundToInt(60.0f * v);
         const float y = 398.0f - 300.0f * v;
         g.setOpacity(opacity);
-        g.drawImageAt(leverShadow, juce::roundToInt(L::leverShadowLeft * u), juce::roundToInt((y - L::leverShadowAbove) * u));
-        g.drawImage(lever, juce::roundToInt(L::leverLeft * u), juce::roundToInt((y - 15.5f) * u), L::leverFrameWidth,
-                    L::leverFrameHeight, (k % L::leverColumns) * L::leverFrameWidth,
+        g.drawImageAt(leverShadow, juce::roundToInt(L::leverShadowLeft * u),
+                      juce::roundToInt((y - L::leverShadowAbove) * u));
+        g.drawImage(lever, juce::roundToInt(L::leverLeft * u), juce::roundToInt((y - 15.5f) * u),
+                    L::leverFrameWidth, L::leverFrameHeight, (k % L::leverColumns) * L::leverFrameWidth,
                     (k / L::leverColumns) * L::leverFrameHeight, L::leverFrameWidth, L::leverFrameHeight);
     }
     g.setOpacity(1.0f);
@@ -377,8 +387,8 @@ void preview(const juce::File& art, const juce::File& docs)
     for (const char* name : {"cable-shadow", "cable-cord", "cable-plug"})
         for (const auto& part : L::cableParts)
             if (juce::String(part.name) == name)
-                g.drawImageAt(load(art.getChildFile(juce::String(name) + ".png")), juce::roundToInt(part.x * u),
-                              juce::roundToInt(part.y * u));
+                g.drawImageAt(load(art.getChildFile(juce::String(name) + ".png")),
+                              juce::roundToInt(part.x * u), juce::roundToInt(part.y * u));
 
     // The product logo at its corner.
     const auto logo = load(art.getChildFile("logo-product.png"));
@@ -405,8 +415,9 @@ int main(int argc, char** argv)
         preview(path(1), path(2));
     else
     {
-        std::cerr << "usage: boomcurl-art layout <layout.inc> | compose <renders> <art> | preview <art> <docs>"
-                  << std::endl;
+        std::cerr
+            << "usage: boomcurl-art layout <layout.inc> | compose <renders> <art> | preview <art> <docs>"
+            << std::endl;
         return 2;
     }
     return 0;

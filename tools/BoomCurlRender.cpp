@@ -21,13 +21,16 @@ int fail(const juce::String& sentence)
     return exitBadInput;
 }
 
-juce::String plainText(float value) { return juce::String(value, 1).trimCharactersAtEnd("0").trimCharactersAtEnd("."); }
+juce::String plainText(float value)
+{
+    return juce::String(value, 1).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
+}
 
 juce::String describeRange(const juce::RangedAudioParameter& param)
 {
     if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
-        return "0 to " + juce::String(choice->choices.size() - 1) + " (" + choice->choices.joinIntoString(", ")
-               + ")";
+        return "0 to " + juce::String(choice->choices.size() - 1) + " (" +
+               choice->choices.joinIntoString(", ") + ")";
     const auto& range = param.getNormalisableRange();
     return plainText(range.start) + " to " + plainText(range.end);
 }
@@ -64,16 +67,16 @@ juce::String applySetting(BoomCurlAudioProcessor& processor, const RenderOptions
         return "Unknown parameter \"" + setting.id + "\"; boomcurl-render --list-params shows the ids.";
 
     float plain = 0.0f;
-    const auto outOfRange = "The value \"" + setting.valueText + "\" for " + setting.id
-                            + " is out of range: " + describeRange(*param) + ".";
+    const auto outOfRange = "The value \"" + setting.valueText + "\" for " + setting.id +
+                            " is out of range: " + describeRange(*param) + ".";
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(param))
     {
         const auto byName = choice->choices.indexOf(setting.valueText, true);
         if (byName >= 0)
             plain = (float)byName;
-        else if (!parseNumber(setting.valueText, plain) || plain != std::round(plain) || plain < 0.0f
-                 || plain > (float)(choice->choices.size() - 1))
+        else if (!parseNumber(setting.valueText, plain) || plain != std::round(plain) || plain < 0.0f ||
+                 plain > (float)(choice->choices.size() - 1))
             return outOfRange;
     }
     else
@@ -105,7 +108,10 @@ juce::String loadState(BoomCurlAudioProcessor& processor, const juce::File& file
 class ProgressBar
 {
 public:
-    ProgressBar(juce::int64 totalFrames, bool enabled) : total(std::max<juce::int64>(1, totalFrames)), on(enabled) {}
+    ProgressBar(juce::int64 totalFrames, bool enabled)
+        : total(std::max<juce::int64>(1, totalFrames)), on(enabled)
+    {
+    }
 
     void update(juce::int64 done)
     {
@@ -161,8 +167,8 @@ int run(const RenderOptions& options)
 
     const auto channels = (int)reader->numChannels;
     if (channels < 1 || channels > 2)
-        return fail(options.input.getFullPathName() + " has " + juce::String(channels)
-                    + " channels; only mono and stereo files can be processed.");
+        return fail(options.input.getFullPathName() + " has " + juce::String(channels) +
+                    " channels; only mono and stereo files can be processed.");
     const auto sampleRate = reader->sampleRate;
     const auto frames = reader->lengthInSamples;
     if (sampleRate <= 0.0)
@@ -253,8 +259,8 @@ int run(const RenderOptions& options)
         juce::MemoryBlock state;
         processor.getStateInformation(state);
         juce::TemporaryFile tempState(*options.saveState);
-        if (!tempState.getFile().replaceWithData(state.getData(), state.getSize())
-            || !tempState.overwriteTargetFileWithTemporary())
+        if (!tempState.getFile().replaceWithData(state.getData(), state.getSize()) ||
+            !tempState.overwriteTargetFileWithTemporary())
             return fail("Cannot write " + options.saveState->getFullPathName() + ".");
     }
     if (!tempOut.overwriteTargetFileWithTemporary())

@@ -120,7 +120,8 @@ int main(int argc, char* argv[])
             return 2;
         }
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), sampleRate, 2, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), sampleRate, 2, 24, {}, 0));
         if (writer == nullptr)
             return 2;
         stream.release();

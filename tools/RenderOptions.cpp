@@ -7,8 +7,8 @@ constexpr int maxBlockSize = 1 << 16;
 bool parseInt(const juce::String& text, int& out)
 {
     const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || !trimmed.containsOnly("-0123456789") || trimmed.lastIndexOfChar('-') > 0
-        || trimmed.length() > 10)
+    if (trimmed.isEmpty() || !trimmed.containsOnly("-0123456789") || trimmed.lastIndexOfChar('-') > 0 ||
+        trimmed.length() > 10)
         return false;
     out = trimmed.getIntValue();
     return true;
@@ -27,7 +27,8 @@ std::optional<RenderOptions> RenderOptions::parse(const juce::StringArray& args,
     RenderOptions options;
     juce::StringArray positional;
 
-    const auto needValue = [&](int& i, juce::String& value) {
+    const auto needValue = [&](int& i, juce::String& value)
+    {
         if (i + 1 >= args.size())
         {
             error = "The option " + args[i] + " needs a value.";
@@ -36,9 +37,8 @@ std::optional<RenderOptions> RenderOptions::parse(const juce::StringArray& args,
         value = args[++i];
         return true;
     };
-    const auto cwdFile = [](const juce::String& path) {
-        return juce::File::getCurrentWorkingDirectory().getChildFile(path);
-    };
+    const auto cwdFile = [](const juce::String& path)
+    { return juce::File::getCurrentWorkingDirectory().getChildFile(path); };
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -84,8 +84,8 @@ std::optional<RenderOptions> RenderOptions::parse(const juce::StringArray& args,
                 return {};
             if (!parseInt(value, n) || n < 1 || n > maxBlockSize)
             {
-                error = "The option --block needs a whole number from 1 to " + juce::String(maxBlockSize)
-                        + ", got \"" + value + "\".";
+                error = "The option --block needs a whole number from 1 to " + juce::String(maxBlockSize) +
+                        ", got \"" + value + "\".";
                 return {};
             }
             options.blockSize = n;

@@ -14,7 +14,8 @@ int main(int argc, char* argv[])
     }
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
     if (reader == nullptr)
     {
         std::cerr << file.getFullPathName() << " is not a WAV file." << std::endl;

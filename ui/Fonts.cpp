@@ -17,16 +17,22 @@ const Registry& registry()
 {
     static std::once_flag once;
     static Registry r;
-    std::call_once(once, [] {
-        r.panel = juce::Typeface::createSystemTypefaceFor(BoomCurlFonts::InterDisplaySemiBold_otf,
-                                                           (size_t)BoomCurlFonts::InterDisplaySemiBold_otfSize);
-        r.toolbar = juce::Typeface::createSystemTypefaceFor(BoomCurlFonts::InterMedium_otf,
-                                                             (size_t)BoomCurlFonts::InterMedium_otfSize);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       r.panel = juce::Typeface::createSystemTypefaceFor(
+                           BoomCurlFonts::InterDisplaySemiBold_otf,
+                           (size_t)BoomCurlFonts::InterDisplaySemiBold_otfSize);
+                       r.toolbar = juce::Typeface::createSystemTypefaceFor(
+                           BoomCurlFonts::InterMedium_otf, (size_t)BoomCurlFonts::InterMedium_otfSize);
+                   });
     return r;
 }
 
-bool usable(const juce::Typeface::Ptr& t) { return t != nullptr && t->getName().isNotEmpty(); }
+bool usable(const juce::Typeface::Ptr& t)
+{
+    return t != nullptr && t->getName().isNotEmpty();
+}
 
 // Style names are compared without spaces ("Semi Bold" in the font file is "SemiBold").
 bool sameStyle(const juce::String& a, const juce::String& b)
@@ -35,7 +41,10 @@ bool sameStyle(const juce::String& a, const juce::String& b)
 }
 } // namespace
 
-juce::Typeface::Ptr EmbeddedFonts::panelTypeface() { return usable(registry().panel) ? registry().panel : nullptr; }
+juce::Typeface::Ptr EmbeddedFonts::panelTypeface()
+{
+    return usable(registry().panel) ? registry().panel : nullptr;
+}
 
 juce::Typeface::Ptr EmbeddedFonts::toolbarTypeface()
 {
@@ -45,8 +54,8 @@ juce::Typeface::Ptr EmbeddedFonts::toolbarTypeface()
 juce::Typeface::Ptr EmbeddedFonts::find(const juce::String& family, const juce::String& style)
 {
     for (auto t : {panelTypeface(), toolbarTypeface()})
-        if (t != nullptr && t->getName().equalsIgnoreCase(family)
-            && (style.isEmpty() || sameStyle(t->getStyle(), style)))
+        if (t != nullptr && t->getName().equalsIgnoreCase(family) &&
+            (style.isEmpty() || sameStyle(t->getStyle(), style)))
             return t;
     return nullptr;
 }
@@ -65,14 +74,17 @@ juce::Font menuFont()
     // that to the embedded toolbar typeface.
     static std::once_flag once;
     static juce::Typeface::Ptr resolved;
-    std::call_once(once, [] {
-        resolved = juce::Typeface::createSystemTypefaceFor(juce::Font("Segoe UI", "Regular", 17.0f));
-        if (!usable(resolved))
-            resolved = juce::Font::getDefaultTypefaceForFont(
-                juce::Font(juce::Font::getDefaultSansSerifFontName(), "Regular", 17.0f));
-        if (!usable(resolved))
-            resolved = EmbeddedFonts::toolbarTypeface();
-    });
+    std::call_once(once,
+                   []
+                   {
+                       resolved =
+                           juce::Typeface::createSystemTypefaceFor(juce::Font("Segoe UI", "Regular", 17.0f));
+                       if (!usable(resolved))
+                           resolved = juce::Font::getDefaultTypefaceForFont(
+                               juce::Font(juce::Font::getDefaultSansSerifFontName(), "Regular", 17.0f));
+                       if (!usable(resolved))
+                           resolved = EmbeddedFonts::toolbarTypeface();
+                   });
     if (usable(resolved))
         return juce::Font(resolved).withHeight(17.0f);
     return juce::Font("Segoe UI", "Regular", 17.0f);

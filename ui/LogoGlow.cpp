@@ -10,11 +10,20 @@ namespace
 constexpr std::uint64_t multiplier = 0x5DEECE66DULL;
 constexpr std::uint64_t mask48 = (1ULL << 48) - 1;
 
-int roundHalfEven(double v) noexcept { return (int)std::nearbyint(v); } // the default rounding mode
-int roundHalfUp(float v) noexcept { return (int)std::floor(v + 0.5f); }
+int roundHalfEven(double v) noexcept
+{
+    return (int)std::nearbyint(v);
+} // the default rounding mode
+int roundHalfUp(float v) noexcept
+{
+    return (int)std::floor(v + 0.5f);
+}
 } // namespace
 
-double GlowRandom::seedFor(double t) noexcept { return 100.0 - std::trunc(t / -0.05); }
+double GlowRandom::seedFor(double t) noexcept
+{
+    return 100.0 - std::trunc(t / -0.05);
+}
 
 GlowRandom::GlowRandom(double t) noexcept
     : x(((std::uint64_t)(std::int64_t)seedFor(t) * multiplier + 11) & mask48)
@@ -47,7 +56,8 @@ GlowMask buildGlowMask(const juce::Image& logo, int width, int height)
     const juce::Image::BitmapData pixels(drawn, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x)
-            m.coverage[(size_t)y * (size_t)m.width + (size_t)x] = pixels.getPixelColour(x, y).getAlpha() / 255.0f;
+            m.coverage[(size_t)y * (size_t)m.width + (size_t)x] =
+                pixels.getPixelColour(x, y).getAlpha() / 255.0f;
     return m;
 }
 
@@ -58,7 +68,8 @@ juce::Image renderGlow(const GlowMask& mask, float a, double t, float s, juce::C
     const int outH = mh + roundHalfEven(40.0 * s);
     std::vector<float> P((size_t)outW * (size_t)outH, 0.0f);
     const auto at = [&](int n, int i) -> float& { return P[(size_t)n * (size_t)outW + (size_t)i]; };
-    const auto coverage = [&](int y, int x) {
+    const auto coverage = [&](int y, int x)
+    {
         const size_t k = (size_t)y * (size_t)mw + (size_t)x;
         return k < mask.coverage.size() ? mask.coverage[k] : 0.0f;
     };
@@ -118,8 +129,8 @@ juce::Image renderGlow(const GlowMask& mask, float a, double t, float s, juce::C
     }
 
     // Colour: fringes first, then the logo itself, as coverage-weighted channels.
-    if (!(reuse.isValid() && reuse.getWidth() == outW && reuse.getHeight() == outH
-          && reuse.getFormat() == juce::Image::ARGB))
+    if (!(reuse.isValid() && reuse.getWidth() == outW && reuse.getHeight() == outH &&
+          reuse.getFormat() == juce::Image::ARGB))
         reuse = juce::Image(juce::Image::ARGB, outW, outH, false);
     const float cyan[3] = {22.0f, 230.0f, 254.0f}, pink[3] = {253.0f, 188.0f, 237.0f};
     const float own[3] = {(float)c.getRed(), (float)c.getGreen(), (float)c.getBlue()};
@@ -128,7 +139,8 @@ juce::Image renderGlow(const GlowMask& mask, float a, double t, float s, juce::C
         for (int i = 0; i < outW; ++i)
         {
             float rgb[3] = {0.0f, 0.0f, 0.0f}, alpha = 0.0f;
-            const auto blend = [&](const float* target, float amount) {
+            const auto blend = [&](const float* target, float amount)
+            {
                 for (int ch = 0; ch < 3; ++ch)
                     rgb[ch] = amount * target[ch] + (1.0f - amount) * rgb[ch];
                 alpha = (1.0f - amount) * alpha + amount;

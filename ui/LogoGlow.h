@@ -21,7 +21,8 @@ GlowMask buildGlowMask(const juce::Image& logo, int width, int height);
 // The glow picture for strength a in (0.003, 1], intro time t in seconds, scale s (pixels per design unit)
 // and colour c: round(1.9 mw) x (mh + round(40 s)) pixels, ARGB, each pixel's colour bytes unpremultiplied.
 // The picture passed in is reused when it has that size.
-juce::Image renderGlow(const GlowMask& mask, float a, double t, float s, juce::Colour c, juce::Image reuse = {});
+juce::Image renderGlow(const GlowMask& mask, float a, double t, float s, juce::Colour c,
+                       juce::Image reuse = {});
 
 // The glow's random numbers: the 48-bit linear congruential generator, seeded from the intro time (a new
 // pattern every 50 ms).

@@ -22,7 +22,8 @@ void strokeMark(juce::Graphics& g, std::initializer_list<juce::Point<float>> poi
     for (++it; it != points.end(); ++it)
         p.lineTo(*it);
     g.setColour(colour);
-    g.strokePath(p, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(
+        p, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace
 
@@ -67,27 +68,31 @@ void LookAndFeel::drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Re
     if (isHighlighted && item.isEnabled)
     {
         g.setColour(highlightFill);
-        g.fillRoundedRectangle(x + 4.0f, y + 2.0f, std::max(0.0f, w - 8.0f), std::max(0.0f, (float)h - 4.0f), 4.0f);
+        g.fillRoundedRectangle(x + 4.0f, y + 2.0f, std::max(0.0f, w - 8.0f), std::max(0.0f, (float)h - 4.0f),
+                               4.0f);
     }
 
     const bool hasSubMenu = item.subMenu != nullptr;
     const int reserved = item.isTicked || hasSubMenu ? 18 : 0;
     g.setFont(getPopupMenuFont());
     g.setColour(item.isEnabled ? enabledText : disabledText);
-    g.drawText(item.text,
-               juce::Rectangle<int>(area.getX() + 14, area.getY(), std::max(0, area.getWidth() - 26 - reserved), h),
-               juce::Justification::centredLeft, true);
+    g.drawText(
+        item.text,
+        juce::Rectangle<int>(area.getX() + 14, area.getY(), std::max(0, area.getWidth() - 26 - reserved), h),
+        juce::Justification::centredLeft, true);
 
     const float gy = y + halfH - 5.0f;
     if (item.isTicked)
     {
         const float gx = x + w - 24.0f;
-        strokeMark(g, {{gx + 0.5f, gy + 5.4f}, {gx + 3.8f, gy + 8.6f}, {gx + 9.7f, gy + 1.4f}}, tickColour, 1.6f);
+        strokeMark(g, {{gx + 0.5f, gy + 5.4f}, {gx + 3.8f, gy + 8.6f}, {gx + 9.7f, gy + 1.4f}}, tickColour,
+                   1.6f);
     }
     if (hasSubMenu)
     {
         const float ax = x + w - 19.0f;
-        strokeMark(g, {{ax - 1.8f, gy + 1.5f}, {ax + 2.2f, gy + 5.0f}, {ax - 1.8f, gy + 8.5f}}, arrowColour, 1.5f);
+        strokeMark(g, {{ax - 1.8f, gy + 1.5f}, {ax + 2.2f, gy + 5.0f}, {ax - 1.8f, gy + 8.5f}}, arrowColour,
+                   1.5f);
     }
 }
 
@@ -103,7 +108,10 @@ void LookAndFeel::drawPopupMenuSectionHeaderWithOptions(juce::Graphics& g, const
                juce::Justification::centredLeft, true);
 }
 
-juce::Font LookAndFeel::getPopupMenuFont() { return menuFont(); }
+juce::Font LookAndFeel::getPopupMenuFont()
+{
+    return menuFont();
+}
 
 int LookAndFeel::menuWidthForText(float textWidth) noexcept
 {
@@ -125,13 +133,17 @@ void LookAndFeel::getIdealPopupMenuItemSizeWithOptions(const juce::String& text,
 }
 
 void LookAndFeel::getIdealPopupMenuSectionHeaderSizeWithOptions(const juce::String& text, int& idealWidth,
-                                                                int& idealHeight, const juce::PopupMenu::Options&)
+                                                                int& idealHeight,
+                                                                const juce::PopupMenu::Options&)
 {
     idealHeight = 26;
     idealWidth = menuWidthForText(getPopupMenuFont().getStringWidthFloat(text));
 }
 
-int LookAndFeel::getPopupMenuBorderSizeWithOptions(const juce::PopupMenu::Options&) { return 4; }
+int LookAndFeel::getPopupMenuBorderSizeWithOptions(const juce::PopupMenu::Options&)
+{
+    return 4;
+}
 
 std::unique_ptr<juce::DropShadower> LookAndFeel::createDropShadowerForComponent(juce::Component&)
 {

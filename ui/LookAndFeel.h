@@ -19,12 +19,13 @@ public:
                                                const juce::String& sectionName,
                                                const juce::PopupMenu::Options&) override;
     juce::Font getPopupMenuFont() override;
-    void getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                              int& idealWidth, int& idealHeight,
+    void getIdealPopupMenuItemSizeWithOptions(const juce::String& text, bool isSeparator,
+                                              int standardMenuItemHeight, int& idealWidth, int& idealHeight,
                                               const juce::PopupMenu::Options&) override;
     // Section headers measure themselves through this (see addSectionHeader).
     virtual void getIdealPopupMenuSectionHeaderSizeWithOptions(const juce::String& text, int& idealWidth,
-                                                               int& idealHeight, const juce::PopupMenu::Options&);
+                                                               int& idealHeight,
+                                                               const juce::PopupMenu::Options&);
     int getPopupMenuBorderSizeWithOptions(const juce::PopupMenu::Options&) override;
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent(juce::Component&) override;
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font&) override;

@@ -9,7 +9,10 @@ namespace
 std::atomic<std::uint32_t> generation{0};
 }
 
-std::uint32_t colourGeneration() noexcept { return generation.load(std::memory_order_acquire); }
+std::uint32_t colourGeneration() noexcept
+{
+    return generation.load(std::memory_order_acquire);
+}
 
 void setUpSharedColours() noexcept
 {

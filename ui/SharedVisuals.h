@@ -11,8 +11,14 @@ namespace bcui
 constexpr juce::uint32 textColourArgb = 0xff18181a;
 constexpr juce::uint32 backgroundColourArgb = 0xfff0f1f3;
 
-inline juce::Colour textColour() noexcept { return juce::Colour(textColourArgb); }
-inline juce::Colour backgroundColour() noexcept { return juce::Colour(backgroundColourArgb); }
+inline juce::Colour textColour() noexcept
+{
+    return juce::Colour(textColourArgb);
+}
+inline juce::Colour backgroundColour() noexcept
+{
+    return juce::Colour(backgroundColourArgb);
+}
 
 // 0 until the first editor of the process has set the shared colours up, 1 from then on.
 std::uint32_t colourGeneration() noexcept;

@@ -27,14 +27,20 @@ struct Knob
     bool large;
 };
 const Knob knobs[] = {
-    {"drive", 92, 140, 42, 43, true}, {"squash", 92, 248, 42, 42, true}, {"split", 92, 356, 42, 43, true},
-    {"tone", 818, 136, 30, 30, false}, {"sub", 818, 218, 30, 29, false}, {"mix", 818, 300, 30, 29, false},
+    {"drive", 92, 140, 42, 43, true},    {"squash", 92, 248, 42, 42, true}, {"split", 92, 356, 42, 43, true},
+    {"tone", 818, 136, 30, 30, false},   {"sub", 818, 218, 30, 29, false},  {"mix", 818, 300, 30, 29, false},
     {"output", 818, 382, 30, 30, false},
 };
 
-double expectedAngle(int frame) { return 2.3561945 + 4.712389 * frame / 255.0; }
+double expectedAngle(int frame)
+{
+    return 2.3561945 + 4.712389 * frame / 255.0;
+}
 
-double angleDifference(double a, double b) { return std::remainder(a - b, 2.0 * juce::MathConstants<double>::pi); }
+double angleDifference(double a, double b)
+{
+    return std::remainder(a - b, 2.0 * juce::MathConstants<double>::pi);
+}
 
 struct Point
 {
@@ -64,12 +70,23 @@ TEST(Art, EveryPictureHasTheTablesSize)
         int w, h;
     };
     const Row table[] = {
-        {"background.png", 1800, 1000},  {"knob-drive.png", 42 * 16, 43 * 16}, {"knob-squash.png", 42 * 16, 42 * 16},
-        {"knob-split.png", 42 * 16, 43 * 16}, {"knob-tone.png", 30 * 16, 30 * 16}, {"knob-sub.png", 30 * 16, 29 * 16},
-        {"knob-mix.png", 30 * 16, 29 * 16}, {"knob-output.png", 30 * 16, 30 * 16}, {"lever.png", 82 * 8, 62 * 8},
-        {"lever-shadow.png", 86, 67},    {"cable-plug.png", 34, 66},           {"cable-cord.png", 31, 893},
-        {"cable-shadow.png", 83, 963},   {"cable-loose.png", 64, 324},         {"disc.png", 736, 736},
-        {"logo-product.png", 483, 158},  {"logo-maker.png", 1485, 544},
+        {"background.png", 1800, 1000},
+        {"knob-drive.png", 42 * 16, 43 * 16},
+        {"knob-squash.png", 42 * 16, 42 * 16},
+        {"knob-split.png", 42 * 16, 43 * 16},
+        {"knob-tone.png", 30 * 16, 30 * 16},
+        {"knob-sub.png", 30 * 16, 29 * 16},
+        {"knob-mix.png", 30 * 16, 29 * 16},
+        {"knob-output.png", 30 * 16, 30 * 16},
+        {"lever.png", 82 * 8, 62 * 8},
+        {"lever-shadow.png", 86, 67},
+        {"cable-plug.png", 34, 66},
+        {"cable-cord.png", 31, 893},
+        {"cable-shadow.png", 83, 963},
+        {"cable-loose.png", 64, 324},
+        {"disc.png", 736, 736},
+        {"logo-product.png", 483, 158},
+        {"logo-maker.png", 1485, 544},
     };
     for (const auto& row : table)
     {
@@ -136,8 +153,8 @@ TEST(Art, LeverSheetHolds61HandlesAndTheRestIsEmpty)
 TEST(Art, DiscAndWordMarks)
 {
     const auto disc = art("disc.png");
-    EXPECT_EQ(disc.getPixelAt(0, 0).getAlpha(), 0);           // round
-    EXPECT_EQ(disc.getPixelAt(368, 368).getAlpha(), 0);       // the hole
+    EXPECT_EQ(disc.getPixelAt(0, 0).getAlpha(), 0);             // round
+    EXPECT_EQ(disc.getPixelAt(368, 368).getAlpha(), 0);         // the hole
     EXPECT_EQ(disc.getPixelAt(368, 368 - 300).getAlpha(), 255); // the playing surface
     float mostSaturated = 0.0f;
     for (int x = 368; x < 736; x += 2)

@@ -25,7 +25,8 @@ TEST(ModeLatencies, TableAtCommonRates)
     };
     for (const auto& row : {Row{44100.0, 4704}, Row{48000.0, 5120}})
     {
-        const auto m = ModeLatencies::compute(SplitterKernelTable::halfLengthFor(row.rate), fir.getLatency(), iirLatency);
+        const auto m = ModeLatencies::compute(SplitterKernelTable::halfLengthFor(row.rate), fir.getLatency(),
+                                              iirLatency);
         EXPECT_EQ(m.linearPhase.reported, row.b + fir.getLatency());
         EXPECT_EQ(m.linearPhase.lowBand, fir.getLatency());
         EXPECT_EQ(m.linearPhase.dry, row.b + fir.getLatency());
@@ -45,7 +46,8 @@ TEST(ModeLatencies, LinearPhasePathsLineUp)
     FirOversampler oversampler;
     const int block = 441;
     oversampler.prepare(block);
-    const auto delays = ModeLatencies::compute(table->getHalfLength(), oversampler.getLatency(), 0).linearPhase;
+    const auto delays =
+        ModeLatencies::compute(table->getHalfLength(), oversampler.getLatency(), 0).linearPhase;
 
     LinearPhaseSplitter splitter;
     splitter.prepare(table, 6.0f);
@@ -57,7 +59,8 @@ TEST(ModeLatencies, LinearPhasePathsLineUp)
     const int n = 441 * 60;
     std::vector<float> x((size_t)n), y((size_t)n);
     for (int i = 0; i < n; ++i)
-        x[(size_t)i] = (float)(0.4 * std::sin(2 * M_PI * 60.0 * i / rate) + 0.4 * std::sin(2 * M_PI * 1000.0 * i / rate));
+        x[(size_t)i] = (float)(0.4 * std::sin(2 * M_PI * 60.0 * i / rate) +
+                               0.4 * std::sin(2 * M_PI * 1000.0 * i / rate));
 
     std::vector<float> low((size_t)block), high((size_t)block), comp((size_t)block), up((size_t)block);
     for (int pos = 0; pos < n; pos += block)

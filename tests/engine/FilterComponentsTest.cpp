@@ -41,8 +41,16 @@ TEST(LowLatencySplitter, EighthOrderButterworthAtTheSplit)
             LowLatencySplitter s;
             s.prepare(rate, split);
             float low = 0, high = 0;
-            const auto lowPass = [&](float x) { s.process(&x, &low, &high, 1); return low; };
-            const auto highPass = [&](float x) { s.process(&x, &low, &high, 1); return high; };
+            const auto lowPass = [&](float x)
+            {
+                s.process(&x, &low, &high, 1);
+                return low;
+            };
+            const auto highPass = [&](float x)
+            {
+                s.process(&x, &low, &high, 1);
+                return high;
+            };
 
             EXPECT_NEAR(measuredGain(rate, split, lowPass), std::sqrt(0.5), 0.01);
             s.reset();
@@ -83,7 +91,8 @@ TEST(ToneFilter, CapAndResponse)
     EXPECT_DOUBLE_EQ(tone.getFrequency(), 14400.0);
     EXPECT_FALSE(tone.setFrequency(16000.0, 32000.0)) << "unchanged frequency keeps the coefficients";
     EXPECT_TRUE(tone.setFrequency(8800.0, 48000.0));
-    EXPECT_NEAR(measuredGain(48000.0, 8800.0, [&](float x) { return tone.process(0, x); }), std::sqrt(0.5), 0.01);
+    EXPECT_NEAR(measuredGain(48000.0, 8800.0, [&](float x) { return tone.process(0, x); }), std::sqrt(0.5),
+                0.01);
     tone.reset();
     EXPECT_NEAR(measuredGain(48000.0, 100.0, [&](float x) { return tone.process(1, x); }), 1.0, 1e-3);
 }

@@ -33,7 +33,8 @@ struct Signal
 
 void run(FoldEngine& engine, juce::AudioBuffer<float>& b, int from, int n)
 {
-    float* ptrs[2] = {b.getWritePointer(0, from), b.getNumChannels() > 1 ? b.getWritePointer(1, from) : nullptr};
+    float* ptrs[2] = {b.getWritePointer(0, from),
+                      b.getNumChannels() > 1 ? b.getWritePointer(1, from) : nullptr};
     engine.process(ptrs, b.getNumChannels(), n, 0.0f);
 }
 } // namespace
@@ -141,7 +142,8 @@ TEST(FoldEngine, DisplayRingAndInputPeak)
     {
         const auto at = (ring.writeIndex.load() - k) & DisplayRing::mask;
         const int sample = 70000 - (int)k;
-        EXPECT_NEAR(ring.lanes[DisplayRing::highPart][at] + ring.lanes[DisplayRing::lowPart][at], m.buffer.getSample(0, sample), 1e-6f);
+        EXPECT_NEAR(ring.lanes[DisplayRing::highPart][at] + ring.lanes[DisplayRing::lowPart][at],
+                    m.buffer.getSample(0, sample), 1e-6f);
         for (int lane = 0; lane < 3; ++lane)
             ASSERT_NEAR(ring.lanes[lane][at], stereo.getDisplayRing().lanes[lane][at], 1e-6f);
     }

@@ -57,7 +57,8 @@ TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
 {
     std::vector<float> input;
     unsigned state = 12345u;
-    const auto next = [&state] {
+    const auto next = [&state]
+    {
         state = state * 1664525u + 1013904223u;
         return (float)(state >> 8) / (float)(1u << 24);
     };
@@ -66,8 +67,9 @@ TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
         const float u = next() * 2.0f - 1.0f;
         input.push_back(u * std::pow(10.0f, next() * 4.0f - 2.0f)); // 0.01 .. 100 full scale, both signs
     }
-    for (float special : {0.0f, -0.0f, 1e-4f, -1e-4f, 1.0001e-4f, 1e29f, -1e31f, std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    for (float special :
+         {0.0f, -0.0f, 1e-4f, -1e-4f, 1.0001e-4f, 1e29f, -1e31f, std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         input.push_back(special);
 
     for (bool bipolar : {false, true})
@@ -84,8 +86,9 @@ TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
                     {
                         const float expected = f.process(input[i]);
                         ASSERT_EQ(std::signbit(block[i]), std::signbit(expected)) << input[i];
-                        ASSERT_EQ(block[i], expected) << "x " << input[i] << " bipolar " << bipolar << " depth "
-                                                      << depth << " folds " << folds << " drive " << drive;
+                        ASSERT_EQ(block[i], expected)
+                            << "x " << input[i] << " bipolar " << bipolar << " depth " << depth << " folds "
+                            << folds << " drive " << drive;
                     }
                 }
 }
@@ -140,7 +143,8 @@ TEST(WetGain, HandWorkedPoints)
     };
     for (const auto& row : table)
         EXPECT_NEAR(wetGainDb(row.amount, row.squash, row.drive, row.bipolar), row.expectedDb, 2e-3)
-            << row.amount << " " << row.squash << " " << row.drive << (row.bipolar ? " bipolar" : " unipolar");
+            << row.amount << " " << row.squash << " " << row.drive
+            << (row.bipolar ? " bipolar" : " unipolar");
 }
 
 TEST(PeakCompressor, StaticCurveAndTimeConstant)
@@ -148,14 +152,16 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
     PeakCompressor c;
     const double rate = 48000.0;
     c.prepare(rate, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15}); // the output compressor
-    const auto gainDb = [&](float levelDb) { return 20.0f * std::log10(c.gainFor(std::pow(10.0f, levelDb / 20.0f))); };
-    EXPECT_NEAR(gainDb(0.0f), 3.9f, 1e-4);            // below the knee: make-up only
-    EXPECT_NEAR(gainDb(5.4f), 3.9f - 0.5625f, 1e-4);  // at the threshold, inside the knee
-    EXPECT_NEAR(gainDb(15.4f), 3.9f - 7.5f, 1e-4);    // 10 dB over at 4:1
+    const auto gainDb = [&](float levelDb)
+    { return 20.0f * std::log10(c.gainFor(std::pow(10.0f, levelDb / 20.0f))); };
+    EXPECT_NEAR(gainDb(0.0f), 3.9f, 1e-4);           // below the knee: make-up only
+    EXPECT_NEAR(gainDb(5.4f), 3.9f - 0.5625f, 1e-4); // at the threshold, inside the knee
+    EXPECT_NEAR(gainDb(15.4f), 3.9f - 7.5f, 1e-4);   // 10 dB over at 4:1
 
     // Levels swept across the start of the knee give exactly the static curve worked out directly (the
     // compressor skips the logarithm where it knows the curve is flat), for both compressors' settings.
-    const PeakCompressor::Settings both[] = {{5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15}, {-9.0f, 8.4f, 0.01f, 9.0f, 0.00005, 0.009}};
+    const PeakCompressor::Settings both[] = {{5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15},
+                                             {-9.0f, 8.4f, 0.01f, 9.0f, 0.00005, 0.009}};
     for (const auto& s : both)
     {
         PeakCompressor d;
@@ -165,11 +171,13 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
             const float level = std::pow(10.0f, levelDb / 20.0f);
             const float over = 20.0f * std::log10(std::max(1e-9f, level)) - s.thresholdDb;
             const float slope = 1.0f / s.ratio - 1.0f;
-            const float reduction = 2.0f * over < -s.kneeDb             ? 0.0f
-                                    : s.kneeDb >= 2.0f * std::abs(over) ? slope * (over + s.kneeDb / 2.0f) *
-                                                                              (over + s.kneeDb / 2.0f) / (2.0f * s.kneeDb)
-                                                                        : slope * over;
-            ASSERT_EQ(d.gainFor(level), std::pow(10.0f, (reduction + s.makeUpDb) / 20.0f)) << levelDb << " dB";
+            const float reduction =
+                2.0f * over < -s.kneeDb ? 0.0f
+                : s.kneeDb >= 2.0f * std::abs(over)
+                    ? slope * (over + s.kneeDb / 2.0f) * (over + s.kneeDb / 2.0f) / (2.0f * s.kneeDb)
+                    : slope * over;
+            ASSERT_EQ(d.gainFor(level), std::pow(10.0f, (reduction + s.makeUpDb) / 20.0f))
+                << levelDb << " dB";
         }
     }
 

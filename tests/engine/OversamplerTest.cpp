@@ -42,8 +42,9 @@ juce::AudioBuffer<float> roundTrip(Oversampler& os, const juce::AudioBuffer<floa
     return out;
 }
 
-juce::AudioBuffer<float> frameworkRoundTrip(juce::dsp::Oversampling<float>& os, const juce::AudioBuffer<float>& in,
-                                            int block, std::vector<float>* highOut = nullptr)
+juce::AudioBuffer<float> frameworkRoundTrip(juce::dsp::Oversampling<float>& os,
+                                            const juce::AudioBuffer<float>& in, int block,
+                                            std::vector<float>* highOut = nullptr)
 {
     juce::AudioBuffer<float> out(in);
     for (int pos = 0; pos < in.getNumSamples(); pos += block)
@@ -80,7 +81,8 @@ double delayedSineErrorDb(const juce::AudioBuffer<float>& in, const juce::AudioB
 }
 
 // Delay of a sine through the system, from the phase difference, in samples (no wrap below a period).
-double measuredDelay(const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, double hz, double rate)
+double measuredDelay(const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, double hz,
+                     double rate)
 {
     std::complex<double> a, b;
     for (int i = 4096; i < in.getNumSamples(); ++i)
@@ -106,8 +108,8 @@ TEST(FirOversampler, MatchesTheFrameworksFirOversampler)
 {
     FirOversampler ours;
     ours.prepare(300);
-    juce::dsp::Oversampling<float> framework(2, 4, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                             true, true);
+    juce::dsp::Oversampling<float> framework(
+        2, 4, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     framework.initProcessing(300);
 
     EXPECT_EQ((float)ours.getLatency(), framework.getLatencyInSamples());
@@ -156,12 +158,13 @@ TEST(Oversamplers, ReportedLatencyIsTheSignalsDelay)
     FirOversampler fir;
     fir.prepare(512);
     EXPECT_EQ(fir.getLatency(), 67); // 66.125 from the stages, 0.875 from the fractional delay
-    for (int cycles : {26, 77}) // whole cycles in the measured 12288 samples: about 100 and 300 Hz
+    for (int cycles : {26, 77})      // whole cycles in the measured 12288 samples: about 100 and 300 Hz
     {
         const double hz = rate * cycles / 12288.0;
         const auto in = sine(hz, rate, 16384);
         fir.reset();
-        EXPECT_NEAR(measuredDelay(in, roundTrip(fir, in, 512), hz, rate), fir.getLatency(), 0.01) << hz << " Hz";
+        EXPECT_NEAR(measuredDelay(in, roundTrip(fir, in, 512), hz, rate), fir.getLatency(), 0.01)
+            << hz << " Hz";
     }
 
     // The low-latency oversampler's IIR filters are not linear-phase, so its delay is only close to

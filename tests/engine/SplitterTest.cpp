@@ -20,7 +20,10 @@ std::vector<float> noise(int n, int seed)
     return x;
 }
 
-double db(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-300)); }
+double db(double ratio)
+{
+    return 20.0 * std::log10(std::max(ratio, 1e-300));
+}
 
 // Error of `actual` against `expected` relative to the level of `expected`, in dB.
 double relativeErrorDb(const std::vector<float>& actual, const std::vector<double>& expected, size_t from = 0)
@@ -82,7 +85,8 @@ std::array<std::vector<double>, 2> directConvolution(double rate, const std::vec
     return out;
 }
 
-std::array<std::vector<float>, 2> runSplitter(double rate, float initial, float target, const std::vector<float>& x)
+std::array<std::vector<float>, 2> runSplitter(double rate, float initial, float target,
+                                              const std::vector<float>& x)
 {
     LinearPhaseSplitter splitter;
     splitter.prepare(SplitterKernelTable::acquire(rate), initial);
@@ -120,19 +124,22 @@ TEST(SplitterKernelTable, DesignAndSharing)
             const auto pair = SplitterKernelTable::designKernelPair(row.rate, k);
             ASSERT_EQ((int)pair[0].size(), 2 * row.b + 1);
             // Response at a frequency, from the taps (the kernel is delayed by b).
-            const auto response = [&](int f, double hz) {
+            const auto response = [&](int f, double hz)
+            {
                 std::complex<double> sum;
                 for (size_t t = 0; t < pair[(size_t)f].size(); ++t)
                     sum += pair[(size_t)f][t] * std::polar(1.0, -2.0 * M_PI * hz * (double)t / row.rate);
                 return std::abs(sum);
             };
             const double fk = SplitterKernelTable::cornerFrequency(k);
-            // Eighth-order Butterworth magnitudes: low-pass 1/sqrt(1 + (f/fk)^16), high-pass 1/sqrt(1 + (fk/f)^16).
+            // Eighth-order Butterworth magnitudes: low-pass 1/sqrt(1 + (f/fk)^16), high-pass 1/sqrt(1 +
+            // (fk/f)^16).
             for (double ratio : {0.5, 0.8, 1.0, 1.25, 2.0})
             {
                 const double f = ratio * fk;
                 EXPECT_NEAR(response(0, f), 1.0 / std::sqrt(1.0 + std::pow(ratio, 16.0)), 2e-3) << ratio;
-                EXPECT_NEAR(response(1, f), 1.0 / std::sqrt(1.0 + std::pow(1.0 / ratio, 16.0)), 2e-3) << ratio;
+                EXPECT_NEAR(response(1, f), 1.0 / std::sqrt(1.0 + std::pow(1.0 / ratio, 16.0)), 2e-3)
+                    << ratio;
             }
             EXPECT_NEAR(response(0, 0.0), 1.0, 1e-4);
             EXPECT_NEAR(response(1, 0.0), 0.0, 1e-4);
@@ -154,14 +161,15 @@ TEST(LinearPhaseSplitter, EqualsDirectConvolution)
     };
     const float at106Hz = 6.0f * (float)std::log2(106.0 / 100.0) + 6.0f; // 6.504: kernels 6 and 7
     const Row table[] = {
-        {44100.0, 6.0f, 6.0f},     // sits on the 100 Hz kernel
+        {44100.0, 6.0f, 6.0f},       // sits on the 100 Hz kernel
         {48000.0, at106Hz, at106Hz}, // blended, steady
-        {48000.0, 0.0f, 12.0f},    // 50 Hz to 200 Hz: 48 moving blocks
-        {44100.0, 12.0f, 3.3f},    // moving down, then steady between kernels
+        {48000.0, 0.0f, 12.0f},      // 50 Hz to 200 Hz: 48 moving blocks
+        {44100.0, 12.0f, 3.3f},      // moving down, then steady between kernels
     };
     for (const auto& row : table)
     {
-        SCOPED_TRACE(std::to_string(row.rate) + " " + std::to_string(row.initial) + " -> " + std::to_string(row.target));
+        SCOPED_TRACE(std::to_string(row.rate) + " " + std::to_string(row.initial) + " -> " +
+                     std::to_string(row.target));
         const int n = 256 * 52 + 77;
         const auto x = noise(n, (int)row.rate);
         const auto out = runSplitter(row.rate, row.initial, row.target, x);
@@ -174,7 +182,8 @@ TEST(LinearPhaseSplitter, EqualsDirectConvolution)
 TEST(LinearPhaseSplitter, PositionsAndGlide)
 {
     // Position for a split frequency, as the parameter update computes it.
-    const auto positionFor = [](double hz) { return std::clamp(6.0 * std::log2(hz / 100.0) + 6.0, 0.0, 12.0); };
+    const auto positionFor = [](double hz)
+    { return std::clamp(6.0 * std::log2(hz / 100.0) + 6.0, 0.0, 12.0); };
     EXPECT_DOUBLE_EQ(positionFor(50.0), 0.0);
     EXPECT_DOUBLE_EQ(positionFor(100.0), 6.0);
     EXPECT_DOUBLE_EQ(positionFor(200.0), 12.0);
@@ -207,7 +216,8 @@ TEST(LinearPhaseSplitter, StereoMatchesSeparateChannels)
     for (const auto& row : {Row{6.0f, 6.0f, 6.0f}, Row{3.3f, 3.3f, 3.3f}, Row{0.0f, 0.0f, 12.0f},
                             Row{2.0f, 9.0f, 5.0f}}) // the last starts out of step, and gets in step later
     {
-        SCOPED_TRACE(std::to_string(row.initialA) + "/" + std::to_string(row.initialB) + " -> " + std::to_string(row.target));
+        SCOPED_TRACE(std::to_string(row.initialA) + "/" + std::to_string(row.initialB) + " -> " +
+                     std::to_string(row.target));
         const auto table = SplitterKernelTable::acquire(48000.0);
         LinearPhaseSplitter stereoA, stereoB, monoA, monoB;
         stereoA.prepare(table, row.initialA);
@@ -226,8 +236,9 @@ TEST(LinearPhaseSplitter, StereoMatchesSeparateChannels)
         for (size_t pos = 0, c = 0; pos < (size_t)n; ++c)
         {
             const auto m = std::min((size_t)chunks[c % 6], (size_t)n - pos);
-            LinearPhaseSplitter::processStereo(stereoA, stereoB, xa.data() + pos, xb.data() + pos, out[0].data() + pos,
-                                               out[1].data() + pos, out[2].data() + pos, out[3].data() + pos, (int)m);
+            LinearPhaseSplitter::processStereo(stereoA, stereoB, xa.data() + pos, xb.data() + pos,
+                                               out[0].data() + pos, out[1].data() + pos, out[2].data() + pos,
+                                               out[3].data() + pos, (int)m);
             monoA.process(xa.data() + pos, out[4].data() + pos, out[5].data() + pos, (int)m);
             monoB.process(xb.data() + pos, out[6].data() + pos, out[7].data() + pos, (int)m);
             pos += m;

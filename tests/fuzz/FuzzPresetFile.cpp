@@ -9,9 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Made once and kept for the life of the process (never destroyed: no exit-time ordering to get wrong).
     static auto* framework = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused(framework);
-    static const juce::File home = [] {
+    static const juce::File home = []
+    {
         // Keep the fuzzer's files away from any real documents folder.
-        auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("boomcurl-fuzz-home");
+        auto dir =
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("boomcurl-fuzz-home");
         dir.createDirectory();
         setenv("HOME", dir.getFullPathName().toRawUTF8(), 1);
         setenv("XDG_CONFIG_HOME", dir.getChildFile(".config").getFullPathName().toRawUTF8(), 1);

@@ -32,6 +32,15 @@ void runAll(const char* target, int (*fn)(const std::uint8_t*, std::size_t))
 }
 } // namespace
 
-TEST(FuzzInputs, StateBlock) { runAll("state", fuzzStateBlock); }
-TEST(FuzzInputs, SessionTree) { runAll("session", fuzzSessionTree); }
-TEST(FuzzInputs, PresetFile) { runAll("preset", fuzzPresetFile); }
+TEST(FuzzInputs, StateBlock)
+{
+    runAll("state", fuzzStateBlock);
+}
+TEST(FuzzInputs, SessionTree)
+{
+    runAll("session", fuzzSessionTree);
+}
+TEST(FuzzInputs, PresetFile)
+{
+    runAll("preset", fuzzPresetFile);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 // Helpers for tests that load the built plug-in through the framework's own plug-in hosting.
 namespace hosted
@@ -27,8 +27,8 @@ inline juce::AudioBuffer<float> noise(int channels, int frames, int seed)
 }
 
 // Processes `input` block by block and returns the output.
-inline juce::AudioBuffer<float> process(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                        int block)
+inline juce::AudioBuffer<float> process(juce::AudioPluginInstance& plugin,
+                                        const juce::AudioBuffer<float>& input, int block)
 {
     juce::AudioBuffer<float> buffer(input);
     juce::MidiBuffer midi;
@@ -49,7 +49,8 @@ inline void expectDelayedInput(const juce::AudioBuffer<float>& input, const juce
     ASSERT_GT(input.getNumSamples(), latency + from);
     for (int ch = 0; ch < input.getNumChannels(); ++ch)
         for (int i = from; i + latency < input.getNumSamples(); ++i)
-            ASSERT_EQ(output.getSample(ch, i + latency), input.getSample(ch, i)) << "channel " << ch << " sample " << i;
+            ASSERT_EQ(output.getSample(ch, i + latency), input.getSample(ch, i))
+                << "channel " << ch << " sample " << i;
 }
 
 // The parameters the plug-in declares, without any the host adds on its own (program changes).
@@ -61,7 +62,7 @@ inline juce::StringArray parameterNames(juce::AudioPluginInstance& plugin)
     return names;
 }
 
-inline const juce::StringArray expectedNames{"Wavefold", "Input",  "Squash", "Split",        "Mode",
-                                             "Sub",      "Tone On", "Tone",  "Mix",          "Output",
-                                             "Soft Clipper", "Phase", "Bypass"};
+inline const juce::StringArray expectedNames{"Wavefold",     "Input",   "Squash", "Split", "Mode",
+                                             "Sub",          "Tone On", "Tone",   "Mix",   "Output",
+                                             "Soft Clipper", "Phase",   "Bypass"};
 } // namespace hosted

@@ -7,8 +7,8 @@ TEST(Lv2Host, LoadsByUriAndProcesses)
     const auto bundle = juce::File(BOOMCURL_LV2_BUNDLE);
     ASSERT_TRUE(bundle.isDirectory()) << bundle.getFullPathName();
 
-    const auto uris = format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()),
-                                                   false, false);
+    const auto uris = format.searchPathsForPlugins(
+        juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
     ASSERT_TRUE(uris.contains(BOOMCURL_LV2_URI)) << uris.joinIntoString(", ");
 
     juce::OwnedArray<juce::PluginDescription> found;

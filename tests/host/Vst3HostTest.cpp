@@ -61,14 +61,15 @@ TEST_F(Vst3Host, ParametersProgramsAndLayouts)
     EXPECT_NEAR(reader->getParameters()[2]->getValue(), 0.5f, 1e-4); // Squash 50 %
 
     using Set = juce::AudioChannelSet;
-    for (const auto& [in, out, ok] : {std::tuple{Set::mono(), Set::mono(), true},
-                                      std::tuple{Set::stereo(), Set::stereo(), true},
-                                      std::tuple{Set::mono(), Set::stereo(), false}})
+    for (const auto& [in, out, ok] :
+         {std::tuple{Set::mono(), Set::mono(), true}, std::tuple{Set::stereo(), Set::stereo(), true},
+          std::tuple{Set::mono(), Set::stereo(), false}})
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add(in);
         layout.outputBuses.add(out);
-        EXPECT_EQ(plugin->checkBusesLayoutSupported(layout), ok) << in.getDescription() << " -> " << out.getDescription();
+        EXPECT_EQ(plugin->checkBusesLayoutSupported(layout), ok)
+            << in.getDescription() << " -> " << out.getDescription();
     }
 }
 
@@ -90,9 +91,10 @@ TEST_F(Vst3Host, StateRoundTripAndAudio)
     EXPECT_EQ(source->getParameters()[0]->getValue(), 0.25f) << "instances must be independent";
 
     copy->prepareToPlay(48000.0, 256);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100); // the latency arrives as a restart message
-    EXPECT_EQ(copy->getLatencySamples(), 5120 + 67);                // linear phase at 48 kHz
-    copy->getParameters()[8]->setValueNotifyingHost(0.0f);          // Mix 0 %
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(
+        100);                                              // the latency arrives as a restart message
+    EXPECT_EQ(copy->getLatencySamples(), 5120 + 67);       // linear phase at 48 kHz
+    copy->getParameters()[8]->setValueNotifyingHost(0.0f); // Mix 0 %
     const auto input = hosted::noise(2, 12000, 7);
     hosted::expectDelayedInput(input, hosted::process(*copy, input, 256), 5120 + 67, 2000);
     copy->releaseResources();

@@ -13,8 +13,8 @@ namespace
 {
 // The largest output any setting can produce from input within ±1: the aligned low band (a low-pass of the
 // input, under 1.5) times the sub gain (at most +12 dB), plus the folded path (the soft limiter keeps it
-// under 1, times 0.8, the output scaling of at most 10^-0.76 and a wet gain of at most 36.8 dB), all times the
-// output gain (at most +12 dB): (1.5·3.98 + 0.8·0.174·69.2)·3.98 ≈ 62. The bound used is 64.
+// under 1, times 0.8, the output scaling of at most 10^-0.76 and a wet gain of at most 36.8 dB), all times
+// the output gain (at most +12 dB): (1.5·3.98 + 0.8·0.174·69.2)·3.98 ≈ 62. The bound used is 64.
 constexpr float outputBound = 64.0f;
 
 void setPlain(BoomCurlAudioProcessor& p, const char* id, float plain)
@@ -82,7 +82,9 @@ TEST(Soak, EverythingMovingAtOnce)
     for (double rate : {48000.0, 22050.0, 44100.0, 96000.0, 192000.0, 48000.0})
     {
         p.prepareToPlay(rate, 4096);
-        const double segmentSeconds = soakScale() * (rate >= 192000.0 ? 60.0 : rate >= 96000.0 ? 120.0 : 300.0);
+        const double segmentSeconds = soakScale() * (rate >= 192000.0  ? 60.0
+                                                     : rate >= 96000.0 ? 120.0
+                                                                       : 300.0);
         for (double t = 0.0; t < segmentSeconds;)
         {
             const int n = 1 + random.nextInt(4096);
@@ -117,7 +119,8 @@ TEST(Soak, EverythingMovingAtOnce)
         }
     }
     EXPECT_LE(largest, outputBound);
-    std::cout << "soak: " << audioSeconds / 60.0 << " minutes of audio, largest output " << largest << std::endl;
+    std::cout << "soak: " << audioSeconds / 60.0 << " minutes of audio, largest output " << largest
+              << std::endl;
 }
 
 // Eight instances prepared and run at once on eight threads share one kernel table; they are destroyed
@@ -131,20 +134,22 @@ TEST(Soak, ManyInstancesShareOneTable)
 
     std::vector<std::thread> threads;
     for (int i = 0; i < count; ++i)
-        threads.emplace_back([&, i] {
-            auto& p = *instances[(size_t)i];
-            p.prepareToPlay(48000.0, 512);
-            juce::AudioBuffer<float> b(2, 512);
-            juce::MidiBuffer midi;
-            juce::Random random(i);
-            for (int block = 0; block < 200; ++block)
+        threads.emplace_back(
+            [&, i]
             {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int s = 0; s < 512; ++s)
-                        b.setSample(ch, s, random.nextFloat() - 0.5f);
-                p.processBlock(b, midi);
-            }
-        });
+                auto& p = *instances[(size_t)i];
+                p.prepareToPlay(48000.0, 512);
+                juce::AudioBuffer<float> b(2, 512);
+                juce::MidiBuffer midi;
+                juce::Random random(i);
+                for (int block = 0; block < 200; ++block)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int s = 0; s < 512; ++s)
+                            b.setSample(ch, s, random.nextFloat() - 0.5f);
+                    p.processBlock(b, midi);
+                }
+            });
     for (auto& t : threads)
         t.join();
 

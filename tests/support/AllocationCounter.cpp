@@ -8,14 +8,14 @@
 // implementations under these names.
 extern "C"
 {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-// The test binary is linked with --wrap for these two, so every call from code linked into it (our code,
-// the framework, the standard library's inline mutexes) comes here first.
-int __real_pthread_mutex_lock(pthread_mutex_t*);
-int __real_pthread_mutex_trylock(pthread_mutex_t*);
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+    void* __libc_memalign(std::size_t, std::size_t);
+    // The test binary is linked with --wrap for these two, so every call from code linked into it (our code,
+    // the framework, the standard library's inline mutexes) comes here first.
+    int __real_pthread_mutex_lock(pthread_mutex_t*);
+    int __real_pthread_mutex_trylock(pthread_mutex_t*);
 }
 
 namespace
@@ -39,60 +39,72 @@ inline void noteLock()
 
 extern "C"
 {
-void* malloc(std::size_t size)
-{
-    note();
-    return __libc_malloc(size);
-}
+    void* malloc(std::size_t size)
+    {
+        note();
+        return __libc_malloc(size);
+    }
 
-void* calloc(std::size_t n, std::size_t size)
-{
-    note();
-    return __libc_calloc(n, size);
-}
+    void* calloc(std::size_t n, std::size_t size)
+    {
+        note();
+        return __libc_calloc(n, size);
+    }
 
-void* realloc(void* p, std::size_t size)
-{
-    note();
-    return __libc_realloc(p, size);
-}
+    void* realloc(void* p, std::size_t size)
+    {
+        note();
+        return __libc_realloc(p, size);
+    }
 
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    note();
-    return __libc_memalign(alignment, size);
-}
+    void* aligned_alloc(std::size_t alignment, std::size_t size)
+    {
+        note();
+        return __libc_memalign(alignment, size);
+    }
 
-void* memalign(std::size_t alignment, std::size_t size)
-{
-    note();
-    return __libc_memalign(alignment, size);
-}
+    void* memalign(std::size_t alignment, std::size_t size)
+    {
+        note();
+        return __libc_memalign(alignment, size);
+    }
 
-int __wrap_pthread_mutex_lock(pthread_mutex_t* m)
-{
-    noteLock();
-    return __real_pthread_mutex_lock(m);
-}
+    int __wrap_pthread_mutex_lock(pthread_mutex_t* m)
+    {
+        noteLock();
+        return __real_pthread_mutex_lock(m);
+    }
 
-int __wrap_pthread_mutex_trylock(pthread_mutex_t* m)
-{
-    noteLock();
-    return __real_pthread_mutex_trylock(m);
-}
+    int __wrap_pthread_mutex_trylock(pthread_mutex_t* m)
+    {
+        noteLock();
+        return __real_pthread_mutex_trylock(m);
+    }
 
-int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
-    note();
-    *out = __libc_memalign(alignment, size);
-    return *out == nullptr ? 12 /* ENOMEM */ : 0;
-}
+    int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+    {
+        note();
+        *out = __libc_memalign(alignment, size);
+        return *out == nullptr ? 12 /* ENOMEM */ : 0;
+    }
 }
 
 namespace alloc
 {
-ScopedCount::ScopedCount() : start(count), startLocks(lockCount) { ++countingDepth; }
-ScopedCount::~ScopedCount() { --countingDepth; }
-std::size_t ScopedCount::allocations() const { return count - start; }
-std::size_t ScopedCount::locks() const { return lockCount - startLocks; }
+ScopedCount::ScopedCount() : start(count), startLocks(lockCount)
+{
+    ++countingDepth;
+}
+ScopedCount::~ScopedCount()
+{
+    --countingDepth;
+}
+std::size_t ScopedCount::allocations() const
+{
+    return count - start;
+}
+std::size_t ScopedCount::locks() const
+{
+    return lockCount - startLocks;
+}
 } // namespace alloc

@@ -41,14 +41,16 @@ TEST(LogoGlow, RandomNumbersFollowThe48BitGenerator)
     EXPECT_EQ(bcui::GlowRandom::seedFor(0.151), 103.0);
     EXPECT_EQ(bcui::GlowRandom::seedFor(0.199), 103.0);
 
-    // By hand: x0 = (103 * 0x5DEECE66D + 11) mod 2^48, first value from x0, then x advances before each value.
+    // By hand: x0 = (103 * 0x5DEECE66D + 11) mod 2^48, first value from x0, then x advances before each
+    // value.
     std::uint64_t x = (103ULL * 0x5DEECE66DULL + 11ULL) & ((1ULL << 48) - 1);
     bcui::GlowRandom random(0.151);
     for (int i = 0; i < 10; ++i)
     {
         if (i > 0)
             x = (x * 0x5DEECE66DULL + 11ULL) & ((1ULL << 48) - 1);
-        const float expected = std::min(0.99999988f, (float)(std::uint32_t)(x >> 16) * (float)(1.0 / 4294967296.0));
+        const float expected =
+            std::min(0.99999988f, (float)(std::uint32_t)(x >> 16) * (float)(1.0 / 4294967296.0));
         EXPECT_EQ(random.next(), expected) << i;
     }
 
@@ -69,7 +71,8 @@ TEST(LogoGlow, BandsOnlyAboveAQuarter)
             mask.coverage[(size_t)y * 120 + (size_t)x] = (x / 6) % 2 == 0 ? 1.0f : 0.0f;
     const double t1 = 0.01, t2 = t1 + juce::MathConstants<double>::twoPi / 26.0;
     ASSERT_NE(bcui::GlowRandom::seedFor(t1), bcui::GlowRandom::seedFor(t2));
-    const auto differingPixels = [&](float a) {
+    const auto differingPixels = [&](float a)
+    {
         const auto p = bcui::renderGlow(mask, a, t1, 1.0f, ink), q = bcui::renderGlow(mask, a, t2, 1.0f, ink);
         int differing = 0;
         for (int y = 0; y < p.getHeight(); ++y)
@@ -110,7 +113,8 @@ TEST(LogoGlow, Sizes)
 
 TEST(LogoGlow, FringesOnlyAtFullerStrength)
 {
-    const auto colourOfEveryPixelIsInk = [](const juce::Image& image) {
+    const auto colourOfEveryPixelIsInk = [](const juce::Image& image)
+    {
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
             {
@@ -130,7 +134,8 @@ TEST(LogoGlow, FringesOnlyAtFullerStrength)
     EXPECT_FALSE(colourOfEveryPixelIsInk(full));
     // Along the middle row: the visible run starts with pure cyan and ends with pure pink, and the pure
     // fringe colours reach no further than the shift from where the logo itself starts and ends.
-    const auto fringes = [](const juce::Image& image, int& cyanWidth, int& pinkWidth) {
+    const auto fringes = [](const juce::Image& image, int& cyanWidth, int& pinkWidth)
+    {
         const int row = image.getHeight() / 2;
         int firstAny = -1, lastAny = -1, firstMixed = -1, lastMixed = -1;
         for (int x = 0; x < image.getWidth(); ++x)
@@ -170,7 +175,8 @@ TEST(LogoGlow, FaintPixelsAreFullyTransparent)
             ASSERT_TRUE((bytesAt(faint, x, y) == Bytes{0, 0, 0, 0}));
 
     // A little more shows with its own colour at alpha 1.
-    const auto visible = bcui::renderGlow(fullMask(60, 20, 0.003f), 0.1f, 0.5, 1.0f, juce::Colour(0xffff0000));
+    const auto visible =
+        bcui::renderGlow(fullMask(60, 20, 0.003f), 0.1f, 0.5, 1.0f, juce::Colour(0xffff0000));
     const auto centre = bytesAt(visible, visible.getWidth() / 2, visible.getHeight() / 2);
     EXPECT_TRUE((centre == Bytes{255, 0, 0, 1}));
 }
@@ -183,7 +189,8 @@ TEST(LogoGlow, GoldenChecksum)
     mask.height = 31;
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x)
-            mask.coverage.push_back(((x / 7 + y / 5) % 3 == 0) ? 1.0f : (float)((x * 13 + y * 7) % 17) / 16.0f);
+            mask.coverage.push_back(((x / 7 + y / 5) % 3 == 0) ? 1.0f
+                                                               : (float)((x * 13 + y * 7) % 17) / 16.0f);
     const auto glow = bcui::renderGlow(mask, 0.8f, 1.234, 1.5f, ink);
     const juce::Image::BitmapData d(glow, juce::Image::BitmapData::readOnly);
     std::uint64_t hash = 1469598103934665603ULL; // FNV-1a over the raw bytes, row by row

@@ -1,6 +1,6 @@
 // The look-and-feel's popup menus (sizes, pixels), its colours, the embedded fonts and the shared colours.
-#include "ui/Fonts.h"
 #include "ui/LookAndFeel.h"
+#include "ui/Fonts.h"
 #include "ui/SharedVisuals.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +159,8 @@ TEST(Fonts, EmbeddedTypefaces)
     // Registered under their family names for the look-and-feel's font matching.
     bcui::LookAndFeel lnf;
     EXPECT_EQ(lnf.getTypefaceForFont(juce::Font("Inter Display", "SemiBold", 12.0f)), panel.getTypefacePtr());
-    EXPECT_EQ(lnf.getTypefaceForFont(juce::Font("Inter Display", "Semi Bold", 12.0f)), panel.getTypefacePtr());
+    EXPECT_EQ(lnf.getTypefaceForFont(juce::Font("Inter Display", "Semi Bold", 12.0f)),
+              panel.getTypefacePtr());
     EXPECT_EQ(lnf.getTypefaceForFont(juce::Font("Inter", "Medium", 12.0f)), toolbar);
     EXPECT_EQ(bcui::EmbeddedFonts::find("Inter", "Black"), nullptr);
 

@@ -82,12 +82,15 @@ TEST(AudioPath, MixZeroIsTheInputDelayedByTheReportedLatency)
         float phase;
         int channels, expectedLatency;
     };
-    const Row table[] = {{44100.0, 0.0f, 2, 4704 + 67}, {48000.0, 0.0f, 2, 5120 + 67}, {48000.0, 0.0f, 1, 5120 + 67},
-                         {44100.0, 1.0f, 2, -1},        {48000.0, 1.0f, 1, -1}};
+    const Row table[] = {{44100.0, 0.0f, 2, 4704 + 67},
+                         {48000.0, 0.0f, 2, 5120 + 67},
+                         {48000.0, 0.0f, 1, 5120 + 67},
+                         {44100.0, 1.0f, 2, -1},
+                         {48000.0, 1.0f, 1, -1}};
     for (const auto& row : table)
     {
-        SCOPED_TRACE(std::to_string(row.rate) + (row.phase > 0 ? " low latency" : " linear phase") + " channels "
-                     + std::to_string(row.channels));
+        SCOPED_TRACE(std::to_string(row.rate) + (row.phase > 0 ? " low latency" : " linear phase") +
+                     " channels " + std::to_string(row.channels));
         BoomCurlAudioProcessor p;
         useLayout(p, row.channels);
         p.setCurrentProgram(1); // "Original": folding, squash and the soft clipper all on
@@ -113,7 +116,8 @@ TEST(AudioPath, MixZeroIsTheInputDelayedByTheReportedLatency)
             const auto out = render(fresh, in, block);
             for (int ch = 0; ch < row.channels; ++ch)
                 for (int i = fadeIn; i + latency < in.getNumSamples(); ++i)
-                    ASSERT_EQ(out.getSample(ch, i + latency), in.getSample(ch, i)) << "block " << block << " sample " << i;
+                    ASSERT_EQ(out.getSample(ch, i + latency), in.getSample(ch, i))
+                        << "block " << block << " sample " << i;
         }
     }
 }
@@ -168,7 +172,8 @@ TEST(AudioPath, AmountZeroIgnoresDriveAndSquash)
         const auto outA = render(a, in, 512), outB = render(b, in, 512);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < in.getNumSamples(); ++i)
-                ASSERT_EQ(outA.getSample(ch, i), outB.getSample(ch, i)) << "phase " << phase << " sample " << i;
+                ASSERT_EQ(outA.getSample(ch, i), outB.getSample(ch, i))
+                    << "phase " << phase << " sample " << i;
     }
 }
 
@@ -197,7 +202,8 @@ TEST(AudioPath, BypassCrossfadesToTheDelayedInput)
         for (int i = std::max(1, pos); i < pos + 480; ++i)
         {
             const float step = std::abs(out.getSample(0, i) - out.getSample(0, i - 1));
-            (switching ? largestStepWhileSwitching : largestStep) = std::max(switching ? largestStepWhileSwitching : largestStep, step);
+            (switching ? largestStepWhileSwitching : largestStep) =
+                std::max(switching ? largestStepWhileSwitching : largestStep, step);
         }
     }
     // From 20 ms after the switch to the end of the bypass: exactly the delayed input.

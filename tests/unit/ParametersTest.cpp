@@ -13,9 +13,15 @@ juce::RangedAudioParameter& param(BoomCurlAudioProcessor& p, const char* id)
 }
 
 // Text shown for a plain value after the parameter has snapped it, as a host sees it.
-juce::String textFor(juce::RangedAudioParameter& p, float plain) { return p.getText(p.convertTo0to1(plain), 64); }
+juce::String textFor(juce::RangedAudioParameter& p, float plain)
+{
+    return p.getText(p.convertTo0to1(plain), 64);
+}
 
-float snapped(juce::RangedAudioParameter& p, float plain) { return p.convertFrom0to1(p.convertTo0to1(plain)); }
+float snapped(juce::RangedAudioParameter& p, float plain)
+{
+    return p.convertFrom0to1(p.convertTo0to1(plain));
+}
 } // namespace
 
 TEST(Parameters, LayoutInCreationOrder)
@@ -28,12 +34,12 @@ TEST(Parameters, LayoutInCreationOrder)
         int numChoices; // 0 for a float parameter
     };
     const Row table[] = {
-        {"amount", "Wavefold", 0, 100, 0, 0},        {"drive", "Input", -12, 24, 0, 0},
-        {"squash", "Squash", 0, 100, 0, 0},          {"split", "Split", 50, 200, 100, 0},
-        {"mode", "Mode", 0, 1, 0, 2},                {"sub", "Sub", -24, 12, 0, 0},
-        {"toneon", "Tone On", 0, 1, 0, 2},           {"tone", "Tone", 1500, 16000, 16000, 0},
-        {"mix", "Mix", 0, 100, 100, 0},              {"output", "Output", -24, 12, 0, 0},
-        {"safety", "Soft Clipper", 0, 1, 0, 2},      {"phase", "Phase", 0, 1, 0, 2},
+        {"amount", "Wavefold", 0, 100, 0, 0},   {"drive", "Input", -12, 24, 0, 0},
+        {"squash", "Squash", 0, 100, 0, 0},     {"split", "Split", 50, 200, 100, 0},
+        {"mode", "Mode", 0, 1, 0, 2},           {"sub", "Sub", -24, 12, 0, 0},
+        {"toneon", "Tone On", 0, 1, 0, 2},      {"tone", "Tone", 1500, 16000, 16000, 0},
+        {"mix", "Mix", 0, 100, 100, 0},         {"output", "Output", -24, 12, 0, 0},
+        {"safety", "Soft Clipper", 0, 1, 0, 2}, {"phase", "Phase", 0, 1, 0, 2},
         {"bypass", "Bypass", 0, 1, 0, 2},
     };
 
@@ -115,8 +121,8 @@ TEST(Parameters, LogarithmicMappings)
     // s·(e/s)^p and its inverse.
     EXPECT_NEAR(split.convertFrom0to1(0.5f), 100.0f, 1e-3);
     EXPECT_NEAR(split.getNormalisableRange().convertTo0to1(100.0f), 0.5f, 1e-6);
-    EXPECT_NEAR(tone.getNormalisableRange().convertFrom0to1(0.25f), 1500.0f * std::pow(16000.0f / 1500.0f, 0.25f),
-                1e-2);
+    EXPECT_NEAR(tone.getNormalisableRange().convertFrom0to1(0.25f),
+                1500.0f * std::pow(16000.0f / 1500.0f, 0.25f), 1e-2);
     EXPECT_NEAR(tone.getNormalisableRange().convertTo0to1(16000.0f), 1.0f, 1e-6);
     EXPECT_FLOAT_EQ(tone.getNormalisableRange().snapToLegalValue(20000.0f), 16000.0f);
     EXPECT_FLOAT_EQ(tone.getNormalisableRange().snapToLegalValue(1000.0f), 1500.0f);

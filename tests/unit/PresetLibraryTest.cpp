@@ -20,9 +20,10 @@ protected:
     {
         home = homeHolder.getFile();
         ASSERT_TRUE(home.createDirectory());
-        for (const auto& [name, value] : {std::pair{"HOME", home.getFullPathName()},
-                                          std::pair{"XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName()},
-                                          std::pair{"XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName()}})
+        for (const auto& [name, value] :
+             {std::pair{"HOME", home.getFullPathName()},
+              std::pair{"XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName()},
+              std::pair{"XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName()}})
         {
             if (const char* old = std::getenv(name))
                 saved.emplace_back(name, old);
@@ -170,7 +171,7 @@ TEST_F(PresetLibrary, RenameFollowsEveryReference)
     ASSERT_EQ(session->saveAsNew("Kick"), "");
     ASSERT_EQ(session->saveAsNew("Snare"), "");
     ASSERT_TRUE(session->loadPreset({-1, file("Kick"), "Kick"})); // a step whose "after" is Kick
-    session->copyToOtherSlot();                                      // slot B refers to Kick too
+    session->copyToOtherSlot();                                   // slot B refers to Kick too
 
     EXPECT_EQ(session->renameCurrent("Snare"), "A preset called \"Snare\" already exists.");
     EXPECT_EQ(session->renameCurrent("Kick"), "");
@@ -231,8 +232,11 @@ TEST_F(PresetLibrary, DeleteKeepsTheSoundAndGoesToTheTrash)
 
 TEST_F(PresetLibrary, LoadingFiles)
 {
-    writeFile("NoPlugin", R"(<QuillonSonicPreset><Param id="amount" value="25"/><Param id="bogus" value="1"/></QuillonSonicPreset>)");
-    writeFile("Other", R"(<QuillonSonicPreset plugin="OtherFx"><Param id="amount" value="99"/></QuillonSonicPreset>)");
+    writeFile(
+        "NoPlugin",
+        R"(<QuillonSonicPreset><Param id="amount" value="25"/><Param id="bogus" value="1"/></QuillonSonicPreset>)");
+    writeFile("Other",
+              R"(<QuillonSonicPreset plugin="OtherFx"><Param id="amount" value="99"/></QuillonSonicPreset>)");
     writeFile("Broken", "\x01\x02 not a preset");
     writeFile("Foreign", R"(<SomethingElse><Param id="amount" value="99"/></SomethingElse>)");
 
@@ -246,10 +250,12 @@ TEST_F(PresetLibrary, LoadingFiles)
 
     ASSERT_TRUE(session->loadPreset({-1, file("NoPlugin"), "NoPlugin"}));
     EXPECT_NEAR(param("amount").convertFrom0to1(param("amount").getValue()), 25.0f, 1e-3f);
-    EXPECT_EQ(param("drive").getValue(), param("drive").getDefaultValue()) << "not in the file: back to default";
+    EXPECT_EQ(param("drive").getValue(), param("drive").getDefaultValue())
+        << "not in the file: back to default";
 
     // A reference outside the presets folder is never read.
-    home.getChildFile("Outside.qspreset").replaceWithText(R"(<QuillonSonicPreset><Param id="amount" value="77"/></QuillonSonicPreset>)");
+    home.getChildFile("Outside.qspreset")
+        .replaceWithText(R"(<QuillonSonicPreset><Param id="amount" value="77"/></QuillonSonicPreset>)");
     EXPECT_FALSE(session->loadPreset({-1, home.getChildFile("Outside.qspreset"), "Outside"}));
 }
 
@@ -264,7 +270,8 @@ TEST_F(PresetLibrary, FailuresLeaveEverythingAsItWas)
 
     // A folder where the preset file must go.
     file("Kick").getChildFile("something").create(); // a folder that is not empty
-    EXPECT_EQ(session->saveAsNew("Kick"), "The preset can't be written. Check that the presets folder isn't read-only.");
+    EXPECT_EQ(session->saveAsNew("Kick"),
+              "The preset can't be written. Check that the presets folder isn't read-only.");
     EXPECT_EQ(session->getDisplayName(), "Full Reset");
 }
 
@@ -289,8 +296,8 @@ TEST_F(PresetLibrary, HostileNamesStayInsideTheFolder)
     {
         if (before.contains(path))
             continue;
-        EXPECT_TRUE(path.startsWith("Documents") || path == ".local" || path == ".local/share"
-                    || path.startsWith(".local/share/Trash"))
+        EXPECT_TRUE(path.startsWith("Documents") || path == ".local" || path == ".local/share" ||
+                    path.startsWith(".local/share/Trash"))
             << path;
     }
     EXPECT_FALSE(home.getChildFile("escape.qspreset").exists());

@@ -62,9 +62,12 @@ TEST(Processor, Layouts)
         bool supported;
     };
     const Row table[] = {
-        {Set::mono(), Set::mono(), true},           {Set::stereo(), Set::stereo(), true},
-        {Set::mono(), Set::stereo(), false},        {Set::stereo(), Set::mono(), false},
-        {Set::create5point1(), Set::create5point1(), false}, {Set::disabled(), Set::stereo(), false},
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
+        {Set::create5point1(), Set::create5point1(), false},
+        {Set::disabled(), Set::stereo(), false},
     };
 
     BoomCurlAudioProcessor p;

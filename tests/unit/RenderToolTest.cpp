@@ -2,8 +2,8 @@
 #include "plugin/Parameters.h"
 #include "support/RunProcess.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
@@ -43,7 +43,8 @@ protected:
     static std::unique_ptr<juce::AudioFormatReader> read(const juce::File& f)
     {
         juce::WavAudioFormat wav;
-        return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(f.createInputStream().release(), true));
+        return std::unique_ptr<juce::AudioFormatReader>(
+            wav.createReaderFor(f.createInputStream().release(), true));
     }
 
     ProcessResult render(std::vector<std::string> args) const
@@ -65,7 +66,8 @@ TEST_F(RenderTool, DryOutputEqualsInputPlusTail)
         SCOPED_TRACE("channels " + std::to_string(channels) + (raw ? " raw" : ""));
         const int frames = 10000;
         const auto input = writeNoise(file("in.wav"), channels, frames);
-        std::vector<std::string> args = {path("in.wav"), path("out.wav"), "--json", "--block", "333", "--set", "mix=0"};
+        std::vector<std::string> args = {path("in.wav"), path("out.wav"), "--json", "--block",
+                                         "333",          "--set",         "mix=0"};
         if (raw)
             args.push_back("--raw");
         const auto result = render(args);
@@ -110,7 +112,8 @@ TEST_F(RenderTool, ListParamsInOrder)
     lines.addLines(juce::String(result.out).trim());
     ASSERT_EQ(lines.size(), boomcurl::numParameters);
     for (int i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i].upToFirstOccurrenceOf("\t", false, false), boomcurl::parameterIdsInOrder[(size_t)i]);
+        EXPECT_EQ(lines[i].upToFirstOccurrenceOf("\t", false, false),
+                  boomcurl::parameterIdsInOrder[(size_t)i]);
 }
 
 TEST_F(RenderTool, StateIsSavedAndRestored)
@@ -120,7 +123,8 @@ TEST_F(RenderTool, StateIsSavedAndRestored)
                           "mode=Bipolar", "--save-state", path("a.state")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    result = render({path("in.wav"), path("b.wav"), "--load-state", path("a.state"), "--save-state", path("b.state")});
+    result = render(
+        {path("in.wav"), path("b.wav"), "--load-state", path("a.state"), "--save-state", path("b.state")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     juce::MemoryBlock block;
@@ -128,9 +132,8 @@ TEST_F(RenderTool, StateIsSavedAndRestored)
     const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
     ASSERT_NE(xml, nullptr);
     const auto tree = juce::ValueTree::fromXml(*xml);
-    const auto valueOf = [&](const char* id) {
-        return (double)tree.getChildWithProperty("id", id).getProperty("value");
-    };
+    const auto valueOf = [&](const char* id)
+    { return (double)tree.getChildWithProperty("id", id).getProperty("value"); };
     EXPECT_NEAR(valueOf("amount"), 42.0, 1e-4); // snapped like a host
     EXPECT_EQ(valueOf("mode"), 1.0);
     EXPECT_NEAR(valueOf("tone"), 8800.0, 1e-3); // from the "Original" program

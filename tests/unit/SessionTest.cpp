@@ -199,7 +199,8 @@ TEST_F(SessionTest, StateBlockRoundTrip)
     const auto slotA = state.getChild(0), slotB = state.getChild(1);
     EXPECT_EQ(slotA.getChild(0).getProperty("name").toString(), "Full Reset");
     EXPECT_TRUE(slotA.getChildWithName("Values").isValid()) << "the inactive slot's settings";
-    EXPECT_FALSE(slotB.getChildWithName("Values").isValid()) << "the active slot's settings are the live values";
+    EXPECT_FALSE(slotB.getChildWithName("Values").isValid())
+        << "the active slot's settings are the live values";
     const auto amountA = slotA.getChildWithName("Values").getChildWithProperty("id", "amount");
     EXPECT_NEAR((double)amountA.getProperty("value"), 40.0, 1e-6) << "stored as plain values";
 
@@ -270,7 +271,8 @@ TEST_F(SessionTest, StateBlockLayout)
 {
     gesture("amount", 0.5f); // slot A: Full Reset, edited
     session.selectSlot(1);   // slot B active, A keeps its values
-    const auto xml = session.getState().toXmlString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto xml =
+        session.getState().toXmlString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
     const juce::String expected =
         R"(<QuillonSession format="1" active="1">)"
@@ -295,13 +297,15 @@ TEST_F(SessionTest, StateBlockLayout)
 TEST_F(SessionTest, HostThreadAgainstTheMessageThread)
 {
     std::atomic<bool> done{false};
-    std::thread host([&] {
-        while (!done.load())
+    std::thread host(
+        [&]
         {
-            const auto state = session.getState();
-            session.restoreState(state);
-        }
-    });
+            while (!done.load())
+            {
+                const auto state = session.getState();
+                session.restoreState(state);
+            }
+        });
     for (int i = 0; i < 300; ++i)
     {
         gesture("amount", (float)(i % 10) / 10.0f);

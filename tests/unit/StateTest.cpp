@@ -13,9 +13,15 @@ juce::MemoryBlock blockFor(const juce::String& xmlText)
     return block;
 }
 
-float plain(BoomCurlAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue(id)->load(); }
+float plain(BoomCurlAudioProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue(id)->load();
+}
 
-void load(BoomCurlAudioProcessor& p, const juce::MemoryBlock& block) { p.setStateInformation(block.getData(), (int)block.getSize()); }
+void load(BoomCurlAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation(block.getData(), (int)block.getSize());
+}
 } // namespace
 
 TEST(State, UpgradesOlderVersions)
@@ -34,7 +40,8 @@ TEST(State, UpgradesOlderVersions)
          R"(<BoomCurlState stateVersion="1"><PARAM id="tone" value="5000"/><PARAM id="toneon" value="1"/></BoomCurlState>)",
          5000.0f, 1.0f},
         {"version 1 without toneon: tone opened",
-         R"(<BoomCurlState stateVersion="1"><PARAM id="tone" value="5000"/></BoomCurlState>)", 16000.0f, 0.0f},
+         R"(<BoomCurlState stateVersion="1"><PARAM id="tone" value="5000"/></BoomCurlState>)", 16000.0f,
+         0.0f},
         {"version 2: nothing rewritten",
          R"(<BoomCurlState stateVersion="2"><PARAM id="tone" value="5000"/><PARAM id="toneon" value="0"/></BoomCurlState>)",
          5000.0f, 0.0f},
@@ -84,7 +91,10 @@ TEST(State, ProgramAndSession)
 {
     // Without a session block, the session starts on the factory preset of the saved program.
     BoomCurlAudioProcessor p;
-    load(p, blockFor(R"(<BoomCurlState stateVersion="2" program="5"><PARAM id="amount" value="12"/></BoomCurlState>)"));
+    load(
+        p,
+        blockFor(
+            R"(<BoomCurlState stateVersion="2" program="5"><PARAM id="amount" value="12"/></BoomCurlState>)"));
     EXPECT_EQ(p.getCurrentProgram(), 1);
     EXPECT_EQ(p.getSession().getDisplayName(), "Original");
     EXPECT_TRUE(p.getSession().isEdited());
@@ -102,7 +112,8 @@ TEST(State, ProgramAndSession)
 
 TEST(State, LengthFieldBeyondTheBlockReadsWhatIsThere)
 {
-    auto block = blockFor(R"(<BoomCurlState stateVersion="2"><PARAM id="amount" value="33"/></BoomCurlState>)");
+    auto block =
+        blockFor(R"(<BoomCurlState stateVersion="2"><PARAM id="amount" value="33"/></BoomCurlState>)");
     auto* length = static_cast<juce::uint32*>(block.getData()) + 1;
     *length = juce::ByteOrder::swapIfBigEndian((juce::uint32)block.getSize() + 1000);
     BoomCurlAudioProcessor p;
@@ -118,8 +129,10 @@ TEST(State, MalformedBlocksChangeNothing)
     juce::MemoryBlock before;
     p.getStateInformation(before);
 
-    const auto valid = blockFor(R"(<BoomCurlState stateVersion="2" program="0"><PARAM id="amount" value="3"/></BoomCurlState>)");
-    const auto withLength = [&](juce::uint32 length) {
+    const auto valid = blockFor(
+        R"(<BoomCurlState stateVersion="2" program="0"><PARAM id="amount" value="3"/></BoomCurlState>)");
+    const auto withLength = [&](juce::uint32 length)
+    {
         auto b = valid;
         static_cast<juce::uint32*>(b.getData())[1] = juce::ByteOrder::swapIfBigEndian(length);
         return b;
