@@ -2,6 +2,45 @@
 
 namespace qs
 {
+bool isStrictUtf8(const char* text, int numBytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (int i = 0; i < numBytes;)
+    {
+        const unsigned c = p[i];
+        int extra = 0;
+        unsigned low = 0x80, high = 0xbf; // allowed range of the first continuation byte
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c >= 0xe0 && c <= 0xef)
+        {
+            extra = 2;
+            low = c == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
+            high = c == 0xed ? 0x9f : 0xbf; // no surrogates
+        }
+        else if (c >= 0xf0 && c <= 0xf4)
+        {
+            extra = 3;
+            low = c == 0xf0 ? 0x90 : 0x80;  // no overlong forms
+            high = c == 0xf4 ? 0x8f : 0xbf; // nothing past U+10FFFF
+        }
+        else
+            return false; // a continuation byte, C0/C1 (overlong) or F5..FF
+        if (extra > numBytes - i - 1)
+            return false; // cut off at the end
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned b = p[i + k];
+            if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xbf))
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlSafely(const char* utf8, int numBytes)
 {
     if (utf8 == nullptr || numBytes <= 0)
@@ -12,7 +51,9 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely(const char* utf8, int numBytes)
         utf8 += 3; // a byte-order mark
         numBytes -= 3;
     }
-    if (!juce::CharPointer_UTF8::isValidString(utf8, numBytes))
+    // The framework's own check lets overlong sequences through, and its strings then copy more bytes than
+    // they allocated for them.
+    if (!isStrictUtf8(utf8, numBytes))
         return {};
 
     const auto text = juce::String::fromUTF8(utf8, numBytes);

@@ -1,7 +1,12 @@
 // The host-saved state block: format, upgrades of older versions, the session inside it.
 #include "plugin/PluginProcessor.h"
 
+#include "qs/SafeXml.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -170,5 +175,30 @@ TEST(State, MalformedBlocksChangeNothing)
         juce::MemoryBlock after;
         p.getStateInformation(after);
         EXPECT_EQ(after, before) << what;
+    }
+}
+
+// What comes from outside is parsed only when it is strictly UTF-8: the framework's strings overrun their
+// buffer on an overlong sequence (found by the session-tree fuzzer).
+TEST(State, OnlyStrictUtf8IsParsed)
+{
+    const std::pair<const char*, bool> table[] = {
+        {"plain", true},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8", true}, // 2, 3 and 4-byte forms
+        {"\xed\x9f\xbf \xf4\x8f\xbf\xbf", true},             // last before the surrogates, U+10FFFF
+        {"\xc0\xae", false},                                 // overlong '.'
+        {"\xe0\x99\x96", false},                             // overlong 3-byte form
+        {"\xf0\x8f\xbf\xbf", false},                         // overlong 4-byte form
+        {"\xed\xa0\x80", false},                             // a surrogate
+        {"\xf4\x90\x80\x80", false},                         // past U+10FFFF
+        {"\xf8\x88\x80\x80\x80", false},                     // 5-byte form
+        {"\x80", false},                                     // continuation first
+        {"ab\xe2\x82", false},                               // cut off at the end
+    };
+    for (const auto& [text, valid] : table)
+    {
+        EXPECT_EQ(qs::isStrictUtf8(text, (int)std::strlen(text)), valid) << text;
+        std::string doc = std::string("<a b=\"") + text + "\"/>";
+        EXPECT_EQ(qs::parseXmlSafely(doc.data(), (int)doc.size()) != nullptr, valid) << text;
     }
 }
