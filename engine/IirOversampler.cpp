@@ -77,6 +77,24 @@ inline void allpassChainsPair(const IirHalfBandStage::Branches& b, SectionState*
         }
     }
 }
+
+// Runs n steps through the chains, two at a time and a last single one if n is odd; input(i) gives step
+// i's lanes and output(i, lanes) takes its result.
+template <typename Input, typename Output>
+inline void runChains(const IirHalfBandStage::Branches& b, SectionState* state, int n, Input input,
+                      Output output) noexcept
+{
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        Lanes y0 = input(i), y1 = input(i + 1);
+        allpassChainsPair(b, state, y0, y1);
+        output(i, y0);
+        output(i + 1, y1);
+    }
+    if (i < n)
+        output(i, allpassChains(b, state, input(i)));
+}
 } // namespace
 
 IirHalfBandStage::Branches IirHalfBandStage::design(float transition, float attenuationDb)
@@ -140,16 +158,7 @@ void IirHalfBandStage::up(const float* const* in, float* const* out, int numChan
             out1[2 * i + 1] = y[3];
         }
     };
-    int i = 0;
-    for (; i + 1 < n; i += 2)
-    {
-        Lanes y0 = input(i), y1 = input(i + 1);
-        allpassChainsPair(upFilter, state, y0, y1);
-        output(i, y0);
-        output(i + 1, y1);
-    }
-    if (i < n)
-        output(i, allpassChains(upFilter, state, input(i)));
+    runChains(upFilter, state, n, input, output);
     snapToZero(upState);
 }
 
@@ -174,16 +183,7 @@ void IirHalfBandStage::down(const float* const* in, float* const* out, int numCh
         d0 = y[2];
         d1 = y[3];
     };
-    int i = 0;
-    for (; i + 1 < n; i += 2)
-    {
-        Lanes y0 = input(i), y1 = input(i + 1);
-        allpassChainsPair(downFilter, state, y0, y1);
-        output(i, y0);
-        output(i + 1, y1);
-    }
-    if (i < n)
-        output(i, allpassChains(downFilter, state, input(i)));
+    runChains(downFilter, state, n, input, output);
     downDelay = {d0, d1};
     snapToZero(downState);
 }

@@ -45,8 +45,8 @@ done
 render lever.pov lever-shadow.png 86 67 Declare=Shadow=1 Declare=HandleFrame=30
 echo "rendering the cable"
 part=0
-for spec in cable-plug:34x66 cable-cord:31x893 cable-shadow:83x963 cable-loose:64x324; do
-    name=${spec%%:*} size=${spec##*:}
+for entry in cable-plug:34x66 cable-cord:31x893 cable-shadow:83x963 cable-loose:64x324; do
+    name=${entry%%:*} size=${entry##*:}
     render cable.pov "$name.png" "${size%x*}" "${size#*x}" Declare=Part=$part
     part=$((part + 1))
 done

@@ -153,7 +153,7 @@ void printText(juce::Graphics& g, const juce::String& text, float x, float basel
     const float left = j == juce::Justification::right     ? x - w
                        : j == juce::Justification::centred ? x - w / 2
                                                            : x;
-    g.drawSingleLineText(text, juce::roundToInt(left * 100.0f) / 100, juce::roundToInt(baseline));
+    g.drawSingleLineText(text, juce::roundToInt(left), juce::roundToInt(baseline));
 }
 
 // Legends printed on the front: knob names above their value texts, the lever, lamp and meter captions.
