@@ -76,6 +76,8 @@ void FoldEngine::prepare(double rate, int maximumBlockSize, bool bypassed)
     switchState = 0;
     switchGain = 1.0f;
     switchStep = 1.0f / (float)std::max(1.0, 0.01 * rate);
+    switchInputFadeLength = std::max(1, (int)std::lround(0.01 * rate));
+    switchInputFadeRemaining = 0;
     publishedLatency.store(latencies.forMode(lowLatencyActive).reported);
     latencyChanged.store(false);
 
@@ -218,19 +220,7 @@ void FoldEngine::process(float* const* channels, int numChannels, int numSamples
         if (first > 0.001f)
             fadeInRemaining = fadeInLength;
     }
-    if (fadeInRemaining > 0)
-    {
-        const int count = std::min(numSamples, fadeInRemaining);
-        for (int i = 0; i < count; ++i)
-        {
-            const float g =
-                0.5f - 0.5f * (float)std::cos(juce::MathConstants<double>::pi *
-                                              (double)(i + fadeInLength - fadeInRemaining) / fadeInLength);
-            for (int ch = 0; ch < c; ++ch)
-                channels[ch][i] *= g;
-        }
-        fadeInRemaining -= count;
-    }
+    fadeIn(channels, c, 0, numSamples, fadeInLength, fadeInRemaining);
 
     float peak = inputPeak.load(std::memory_order_relaxed);
     float blockPeak = 0.0f;
@@ -246,7 +236,9 @@ void FoldEngine::process(float* const* channels, int numChannels, int numSamples
 
     for (int offset = 0; offset < numSamples; offset += maxBlock)
     {
-        processSubBlock(channels, c, offset, std::min(maxBlock, numSamples - offset));
+        const int m = std::min(maxBlock, numSamples - offset);
+        fadeIn(channels, c, offset, m, switchInputFadeLength, switchInputFadeRemaining);
+        processSubBlock(channels, c, offset, m);
         if (switchState == 1 && switchGain <= 0.0f)
         {
             lowLatencyActive = load(params.phase) > 0.5f;
@@ -254,8 +246,25 @@ void FoldEngine::process(float* const* channels, int numChannels, int numSamples
             publishedLatency.store(latencies.forMode(lowLatencyActive).reported);
             latencyChanged.store(true);
             switchState = 2;
+            switchInputFadeRemaining = switchInputFadeLength;
         }
     }
+}
+
+void FoldEngine::fadeIn(float* const* channels, int c, int offset, int numSamples, int length,
+                        int& remaining) noexcept
+{
+    if (remaining <= 0)
+        return;
+    const int count = std::min(numSamples, remaining);
+    for (int i = 0; i < count; ++i)
+    {
+        const float g = 0.5f - 0.5f * (float)std::cos(juce::MathConstants<double>::pi *
+                                                      (double)(i + length - remaining) / length);
+        for (int ch = 0; ch < c; ++ch)
+            channels[ch][offset + i] *= g;
+    }
+    remaining -= count;
 }
 
 void FoldEngine::processSubBlock(float* const* channels, int c, int offset, int m) noexcept

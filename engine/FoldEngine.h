@@ -72,6 +72,9 @@ private:
     void updateParameters(bool immediate) noexcept;
     void clearState() noexcept;
     void processSubBlock(float* const* channels, int numChannels, int offset, int m) noexcept;
+    // Raised-cosine fade-in over `length` samples, `remaining` of which are still to come.
+    static void fadeIn(float* const* channels, int numChannels, int offset, int numSamples, int length,
+                       int& remaining) noexcept;
 
     EngineParameters params;
     double sampleRate = 44100.0;
@@ -88,6 +91,9 @@ private:
     bool lowLatencyActive = false;
     int switchState = 0; // 0 idle, 1 fading out, 2 fading in
     float switchGain = 1.0f, switchStep = 1.0f;
+    // After a switch the new mode starts from cleared histories, so its output only begins once its
+    // latency has passed: its input is faded in, so that what emerges then rises smoothly.
+    int switchInputFadeLength = 1, switchInputFadeRemaining = 0;
     std::atomic<int> publishedLatency{0};
     std::atomic<bool> latencyChanged{false};
 

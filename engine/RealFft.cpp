@@ -1,26 +1,29 @@
 #include "engine/RealFft.h"
 
 #include <fftw3.h>
-
-#include <mutex>
+#include <juce_core/juce_core.h>
 
 namespace boomcurl
 {
-namespace
+void makeFftwPlannerThreadSafe() noexcept
 {
-// FFTW's planner is not thread-safe; instances are prepared on whatever thread the host uses.
-std::mutex& plannerMutex()
-{
-    static std::mutex m;
-    return m;
+    // FFTW's planner is not thread-safe, and every FFTW user in the process shares it: our transforms,
+    // the framework's FFT (which designs the splitter kernels) and other plug-ins in the same host, each
+    // behind a lock of its own if any. FFTW's threads library puts one lock around the planner for all of
+    // them. Once per process, before this code plans anything.
+    static const bool done = []
+    {
+        fftwf_make_planner_thread_safe();
+        return true;
+    }();
+    juce::ignoreUnused(done);
 }
-} // namespace
 
 RealFft::RealFft()
 {
+    makeFftwPlannerThreadSafe();
     timeData = fftwf_alloc_real(size);
     spectrumData = reinterpret_cast<std::complex<float>*>(fftwf_alloc_complex(numBins));
-    const std::lock_guard<std::mutex> lock(plannerMutex());
     forwardPlan =
         fftwf_plan_dft_r2c_1d(size, timeData, reinterpret_cast<fftwf_complex*>(spectrumData), FFTW_ESTIMATE);
     inversePlan = fftwf_plan_dft_c2r_1d(size, reinterpret_cast<fftwf_complex*>(spectrumData), timeData,
@@ -29,11 +32,8 @@ RealFft::RealFft()
 
 RealFft::~RealFft()
 {
-    {
-        const std::lock_guard<std::mutex> lock(plannerMutex());
-        fftwf_destroy_plan(static_cast<fftwf_plan>(forwardPlan));
-        fftwf_destroy_plan(static_cast<fftwf_plan>(inversePlan));
-    }
+    fftwf_destroy_plan(static_cast<fftwf_plan>(forwardPlan));
+    fftwf_destroy_plan(static_cast<fftwf_plan>(inversePlan));
     fftwf_free(timeData);
     fftwf_free(spectrumData);
 }

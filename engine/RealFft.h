@@ -4,6 +4,10 @@
 
 namespace boomcurl
 {
+// Makes FFTW's planner safe to use from several threads at once, for every FFTW user in the process.
+// Called before anything here plans a transform; cheap after the first call.
+void makeFftwPlannerThreadSafe() noexcept;
+
 // A real 512-point transform pair for the audio thread: FFTW plans made once (in prepare), on buffers of
 // their own, aligned so that no buffered (allocating) algorithm is needed when they run. Executing never
 // allocates or locks. The inverse is not normalised.

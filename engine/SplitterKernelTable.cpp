@@ -1,5 +1,7 @@
 #include "engine/SplitterKernelTable.h"
 
+#include "engine/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -47,6 +49,7 @@ int SplitterKernelTable::designOrderFor(double sampleRate)
 
 std::array<std::vector<double>, 2> SplitterKernelTable::designKernelPair(double sampleRate, int kernelIndex)
 {
+    makeFftwPlannerThreadSafe();
     juce::dsp::FFT fft(designOrderFor(sampleRate));
     DesignScratch scratch;
     return designKernelPair(sampleRate, kernelIndex, fft, scratch);
@@ -103,6 +106,7 @@ SplitterKernelTable::SplitterKernelTable(double rate)
     tails.assign((size_t)numKernels * 2 * (size_t)numPartitions * 2 * numBins, 0.0f);
     headSpectra.assign((size_t)numKernels * 2 * 2 * numBins, 0.0f);
 
+    makeFftwPlannerThreadSafe();
     juce::dsp::FFT fft(fftOrder);
     const juce::dsp::FFT designFft(designOrderFor(rate)); // planned once for all 13 kernels
     DesignScratch scratch;

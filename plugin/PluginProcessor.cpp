@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateBlock.h"
+#include "qs/OutsideValues.h"
 
 namespace
 {
@@ -13,26 +14,8 @@ BoomCurlAudioProcessor::BoomCurlAudioProcessor()
       parameters(*this, nullptr, "BoomCurlState", boomcurl::createParameterLayout()),
       engine(engineParameters(parameters))
 {
-    using namespace boomcurl::ParamIds;
-    const auto lookUp = [this](const char* id)
-    {
-        auto* value = parameters.getRawParameterValue(id);
-        jassert(value != nullptr);
-        return value;
-    };
-    raw.amount = lookUp(amount);
-    raw.drive = lookUp(drive);
-    raw.squash = lookUp(squash);
-    raw.sub = lookUp(sub);
-    raw.tone = lookUp(tone);
-    raw.toneon = lookUp(toneon);
-    raw.mix = lookUp(mix);
-    raw.output = lookUp(output);
-    raw.split = lookUp(split);
-    raw.mode = lookUp(mode);
-    raw.safety = lookUp(safety);
-    raw.phase = lookUp(phase);
-    raw.bypass = lookUp(bypass);
+    bypassValue = parameters.getRawParameterValue(boomcurl::ParamIds::bypass);
+    jassert(bypassValue != nullptr);
 
     session = std::make_unique<qs::Session>(*this, sessionConfig());
     latencyWatch.startTimerHz(30);
@@ -99,7 +82,7 @@ void BoomCurlAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
     preparedSampleRate = sampleRate;
     preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
 
-    bypassTarget = raw.bypass->load(std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f;
+    bypassTarget = bypassValue->load(std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f;
     engine.prepare(sampleRate, preparedBlockSize, bypassTarget > 0.5f);
 
     cancelPendingUpdate();
@@ -110,7 +93,7 @@ void BoomCurlAudioProcessor::releaseResources() {}
 
 void BoomCurlAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    bypassTarget = raw.bypass->load(std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f;
+    bypassTarget = bypassValue->load(std::memory_order_relaxed) > 0.5f ? 1.0f : 0.0f;
     runAudioPath(buffer);
 }
 
@@ -182,10 +165,7 @@ void BoomCurlAudioProcessor::applyProgram(int index)
     for (const auto& [id, plainValue] : boomcurl::programs[(size_t)index].values)
     {
         if (auto* param = parameters.getParameter(id))
-        {
-            const auto& range = param->getNormalisableRange();
-            param->setValueNotifyingHost(range.convertTo0to1(range.snapToLegalValue(plainValue)));
-        }
+            param->setValueNotifyingHost(qs::normalisedFromPlain(*param, plainValue));
     }
 }
 
@@ -196,7 +176,20 @@ const juce::String BoomCurlAudioProcessor::getProgramName(int index)
 
 void BoomCurlAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState(); // the parameters' current values, copied under the tree's lock
+    auto state = parameters.copyState(); // copied under the tree's lock
+    // Every parameter's value, written out explicitly: the tree itself only holds values that changed
+    // since it was loaded (a state without some PARAMs would otherwise be saved with empty ones).
+    for (const auto* id : boomcurl::parameterIdsInOrder)
+    {
+        auto child = state.getChildWithProperty("id", id);
+        if (!child.isValid())
+        {
+            child = juce::ValueTree("PARAM");
+            child.setProperty("id", id, nullptr);
+            state.appendChild(child, nullptr);
+        }
+        child.setProperty("value", parameters.getRawParameterValue(id)->load(), nullptr);
+    }
     state.setProperty("program", currentProgram.load(), nullptr);
     state.setProperty("stateVersion", stateVersion, nullptr);
     if (session != nullptr)
@@ -209,15 +202,23 @@ void BoomCurlAudioProcessor::setStateInformation(const void* data, int sizeInByt
 {
     // Anything malformed comes back empty and is ignored.
     const auto xml = boomcurl::parseStateBlock(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
+    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString()) // case included
         return;
 
     auto tree = juce::ValueTree::fromXml(*xml);
     const int version = tree.getProperty("stateVersion", 0);
 
-    auto sessionState = tree.getChildWithName("QuillonSession");
-    if (sessionState.isValid())
-        tree.removeChild(sessionState, nullptr);
+    // The first session block is the one; every other child that is not a PARAM goes.
+    juce::ValueTree sessionState;
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild(i);
+        if (child.hasType("QuillonSession"))
+            sessionState = child;
+        if (!child.hasType("PARAM"))
+            tree.removeChild(i, nullptr);
+    }
+    sanitiseParameterChildren(tree);
 
     const auto firstWithId = [&tree](const char* id) { return tree.getChildWithProperty("id", id); };
     if (version < 1)
@@ -252,6 +253,32 @@ void BoomCurlAudioProcessor::setStateInformation(const void* data, int sizeInByt
             session->restoreState(sessionState);
         else
             session->resetForProgram(program);
+    }
+}
+
+void BoomCurlAudioProcessor::sanitiseParameterChildren(juce::ValueTree& tree) const
+{
+    juce::StringArray seen;
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild(i);
+        const auto id = child.getProperty("id").toString();
+        auto* param = parameters.getParameter(id);
+        if (param == nullptr || seen.contains(id))
+        {
+            tree.removeChild(i, nullptr); // unknown, or a repeat (the framework would take the last one)
+            continue;
+        }
+        seen.add(id);
+        // Rebuilt with the id and the value only. A missing or non-finite value is left out, so the
+        // parameter tree takes the parameter's default, as for any PARAM without a value.
+        juce::ValueTree clean("PARAM");
+        clean.setProperty("id", id, nullptr);
+        if (const auto plain = qs::finiteNumber(child.getProperty("value")))
+            clean.setProperty("value", qs::legalPlainValue(*param, *plain), nullptr);
+        tree.removeChild(i, nullptr);
+        tree.addChild(clean, i, nullptr);
+        ++i;
     }
 }
 

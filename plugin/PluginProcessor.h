@@ -60,24 +60,6 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    // Plain values of the parameters, looked up once; the audio thread reads only these.
-    struct RawValues
-    {
-        std::atomic<float>* amount = nullptr;
-        std::atomic<float>* drive = nullptr;
-        std::atomic<float>* squash = nullptr;
-        std::atomic<float>* sub = nullptr;
-        std::atomic<float>* tone = nullptr;
-        std::atomic<float>* toneon = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* output = nullptr;
-        std::atomic<float>* split = nullptr;
-        std::atomic<float>* mode = nullptr;
-        std::atomic<float>* safety = nullptr;
-        std::atomic<float>* phase = nullptr;
-        std::atomic<float>* bypass = nullptr;
-    };
-
     void handleAsyncUpdate() override;
 
     // Watches, on the message thread, for a latency change the audio thread has published, so that the
@@ -94,11 +76,15 @@ private:
     static boomcurl::EngineParameters engineParameters(juce::AudioProcessorValueTreeState& tree);
 
     void applyProgram(int index);
+    // The state tree as loaded, made safe for the parameter tree: only PARAM children of known parameters,
+    // one each, with values that are finite and legal.
+    void sanitiseParameterChildren(juce::ValueTree& tree) const;
     qs::Session::Config sessionConfig();
 
     static constexpr int stateVersion = 2;
 
-    RawValues raw;
+    // The engine looks up the plain values it reads itself; the block callback reads only bypass.
+    std::atomic<float>* bypassValue = nullptr;
     std::atomic<int> currentProgram{0};
     std::atomic<std::uint32_t> stateLoadTime{0};
     std::atomic<bool> stateLoaded{false};

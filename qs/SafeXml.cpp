@@ -1,5 +1,7 @@
 #include "qs/SafeXml.h"
 
+#include <algorithm>
+
 namespace qs
 {
 bool isStrictUtf8(const char* text, int numBytes) noexcept
@@ -41,9 +43,48 @@ bool isStrictUtf8(const char* text, int numBytes) noexcept
     return true;
 }
 
+bool nestsDeeperThan(const char* text, int numBytes, int limit) noexcept
+{
+    int depth = 0;
+    for (int i = 0; i < numBytes; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+        const char next = i + 1 < numBytes ? text[i + 1] : 0;
+        if (next == '/')
+        {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        const bool opensElement = next != '?' && next != '!';
+        if (opensElement && ++depth > limit)
+            return true;
+        // To the end of the tag; a '>' inside a quoted attribute value does not end it.
+        char quote = 0;
+        int j = i + 1;
+        for (; j < numBytes; ++j)
+        {
+            const char c = text[j];
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+        }
+        if (opensElement && j < numBytes && text[j - 1] == '/')
+            --depth; // an empty element, <name ... />
+        i = j;
+    }
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlSafely(const char* utf8, int numBytes)
 {
-    if (utf8 == nullptr || numBytes <= 0)
+    if (utf8 == nullptr || numBytes <= 0 || numBytes > maxOutsideXmlBytes)
         return {};
     if (numBytes >= 3 && (unsigned char)utf8[0] == 0xef && (unsigned char)utf8[1] == 0xbb &&
         (unsigned char)utf8[2] == 0xbf)
@@ -54,6 +95,10 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely(const char* utf8, int numBytes)
     // The framework's own check lets overlong sequences through, and its strings then copy more bytes than
     // they allocated for them.
     if (!isStrictUtf8(utf8, numBytes))
+        return {};
+    // The framework's parser, its value trees and the element destructor all recurse once per level: a
+    // deeply nested document would exhaust the stack before its root tag could be checked.
+    if (nestsDeeperThan(utf8, numBytes, maxOutsideXmlDepth))
         return {};
 
     const auto text = juce::String::fromUTF8(utf8, numBytes);

@@ -1,5 +1,8 @@
 #include "qs/Session.h"
 
+#include "qs/OutsideValues.h"
+#include "qs/SafePath.h"
+
 namespace qs
 {
 namespace
@@ -98,10 +101,7 @@ Session::ValueMap Session::resolvedFactoryValues(int index) const
         for (const auto& [id, plain] : config.factoryPresets[(size_t)index].values)
             if (values.count(id) != 0)
                 if (auto* param = findParameter(id))
-                {
-                    const auto& range = param->getNormalisableRange();
-                    values[id] = clamp01(range.convertTo0to1(range.snapToLegalValue(plain)));
-                }
+                    values[id] = normalisedFromPlain(*param, plain);
     return values;
 }
 
@@ -469,18 +469,22 @@ void Session::restoreState(const juce::ValueTree& state)
     gestureDepth = 0;
     active = juce::jlimit(0, 1, (int)state.getProperty("active", 0));
 
+    // Only the parameters that presets and slots cover: anything else in a crafted block (the phase mode,
+    // bypass) must not reach the parameters through a slot switch. A missing or non-finite value reads as
+    // 0, then lands in the parameter's range.
     const auto readParams = [this](const juce::ValueTree& list)
     {
         ValueMap values;
         for (const auto& p : list)
             if (p.hasType("Param"))
-                if (auto* param = findParameter(p.getProperty("id").toString()))
-                {
-                    const auto& range = param->getNormalisableRange();
-                    const auto plain = (float)(double)p.getProperty("value", 0.0);
-                    values[param->getParameterID()] =
-                        clamp01(range.convertTo0to1(range.snapToLegalValue(plain)));
-                }
+            {
+                const auto id = p.getProperty("id").toString();
+                if (!config.presetIds.contains(id))
+                    continue;
+                if (auto* param = findParameter(id))
+                    values[id] =
+                        normalisedFromPlain(*param, finiteNumber(p.getProperty("value")).value_or(0.0));
+            }
         return values;
     };
 
@@ -506,7 +510,7 @@ void Session::restoreState(const juce::ValueTree& state)
                 ref.name = config.factoryPresets[(size_t)ref.factoryIndex].name;
             else if (const auto name = legalFileName(preset.getProperty("file").toString());
                      name.isNotEmpty())
-                ref.file = getPresetsFolder().getChildFile(name);
+                ref.file = childFileNamed(getPresetsFolder(), name);
         }
         if (const auto baseline = child.getChildWithName("Baseline"); baseline.isValid())
             setBaseline(slot.current, readParams(baseline));

@@ -1,5 +1,8 @@
 // The preset library face of the session: the presets folder, preset files, names and the operations on
 // the user's own presets.
+#include "qs/Desktop.h"
+#include "qs/OutsideValues.h"
+#include "qs/SafePath.h"
 #include "qs/SafeXml.h"
 #include "qs/Session.h"
 #include "qs/Trash.h"
@@ -30,7 +33,7 @@ juce::File Session::getPresetsFolder() const
 
 juce::File Session::presetFileFor(const juce::String& sanitisedName) const
 {
-    return getPresetsFolder().getChildFile(sanitisedName + presetExtension);
+    return childFileNamed(getPresetsFolder(), sanitisedName + presetExtension);
 }
 
 bool Session::isUserFileInFolder(const PresetRef& ref) const
@@ -136,21 +139,24 @@ bool Session::resolveUserFile(const juce::File& file, ValueMap& values) const
     if (!file.existsAsFile() || file.getSize() > maxPresetBytes || !file.loadFileAsData(bytes))
         return false;
     const auto xml = parseXmlSafely(static_cast<const char*>(bytes.getData()), (int)bytes.getSize());
-    if (xml == nullptr || !xml->hasTagName("QuillonSonicPreset"))
+    if (xml == nullptr || xml->getTagName() != "QuillonSonicPreset") // tags match exactly, case included
         return false;
     const auto plugin = xml->getStringAttribute("plugin");
     if (plugin.isNotEmpty() && plugin != config.product)
         return false;
-    for (auto* p : xml->getChildWithTagNameIterator("Param"))
+    for (auto* p : xml->getChildIterator())
     {
+        if (p->getTagName() != "Param")
+            continue;
         const auto id = p->getStringAttribute("id");
         if (values.count(id) == 0)
             continue;
         if (auto* param = findParameter(id))
         {
-            const auto& range = param->getNormalisableRange();
-            values[id] = clamp01(
-                range.convertTo0to1(range.snapToLegalValue((float)p->getDoubleAttribute("value", 0.0))));
+            // A missing or non-finite value reads as 0, then lands in the parameter's range.
+            const auto plain =
+                p->hasAttribute("value") ? finiteNumber(p->getStringAttribute("value")) : std::nullopt;
+            values[id] = normalisedFromPlain(*param, plain.value_or(0.0));
         }
     }
     return true;
@@ -192,7 +198,7 @@ juce::String Session::renameCurrent(const juce::String& newName)
     const auto n = sanitiseName(newName);
     if (n.isEmpty())
         return "Type a name for the preset.";
-    const auto target = ref.file.getParentDirectory().getChildFile(n + presetExtension);
+    const auto target = childFileNamed(ref.file.getParentDirectory(), n + presetExtension);
     if (target == ref.file || n == ref.name)
         return {};
     if (target.exists())
@@ -249,12 +255,6 @@ void Session::showPresetsFolder()
     const auto folder = getPresetsFolder();
     if (!folder.createDirectory() || !folder.isDirectory())
         return;
-#if JUCE_LINUX || JUCE_BSD
-    // Straight to the desktop's opener, with the path as one argument: no shell in between.
-    juce::ChildProcess opener;
-    opener.start(juce::StringArray{"xdg-open", folder.getFullPathName()}, 0);
-#else
-    folder.startAsProcess();
-#endif
+    showInFileBrowser(folder);
 }
 } // namespace qs

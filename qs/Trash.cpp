@@ -1,5 +1,7 @@
 #include "qs/Trash.h"
 
+#include "qs/SafePath.h"
+
 namespace qs
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -15,7 +17,7 @@ juce::File trashFolder()
     return base.getChildFile("Trash");
 }
 
-// The path as the trash specification wants it: absolute, with every byte outside the unreserved set
+// The path as the freedesktop.org trash format wants it: absolute, with every byte outside the unreserved set
 // percent-encoded (slashes kept).
 juce::String encodePath(const juce::String& path)
 {
@@ -49,8 +51,8 @@ bool moveToTrash(const juce::File& file)
     for (int n = 1; n < 10000; ++n)
     {
         const auto name = (n == 1 ? stem : stem + " " + juce::String(n)) + extension;
-        target = files.getChildFile(name);
-        record = info.getChildFile(name + ".trashinfo");
+        target = childFileNamed(files, name);
+        record = childFileNamed(info, name + ".trashinfo");
         if (!target.exists() && !record.exists())
             break;
     }

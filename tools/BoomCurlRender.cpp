@@ -98,7 +98,7 @@ juce::String loadState(BoomCurlAudioProcessor& processor, const juce::File& file
         return "Cannot read the state file " + file.getFullPathName() + ".";
 
     const auto xml = boomcurl::parseStateBlock(block.getData(), (int)block.getSize());
-    if (xml == nullptr || !xml->hasTagName(processor.parameters.state.getType()))
+    if (xml == nullptr || xml->getTagName() != processor.parameters.state.getType().toString())
         return file.getFullPathName() + " is not a BoomCurl state file.";
 
     processor.setStateInformation(block.getData(), (int)block.getSize());

@@ -1,15 +1,14 @@
-// The session's block as any value tree: restoring it must leave a session that saves a valid block.
-#include "plugin/PluginProcessor.h"
+// The session's block as any value tree: restoring it must leave a session whose saved block holds only
+// legal values, whose file references stay inside the presets folder, and whose slots apply only legal
+// values to the parameters.
+#include "FuzzSupport.h"
 #include "qs/SafeXml.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Made once and kept for the life of the process (never destroyed: no exit-time ordering to get wrong).
-    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused(framework);
-    static auto& processor = *new BoomCurlAudioProcessor();
+    auto& processor = fuzzsupport::processor();
     auto& session = processor.getSession();
 
     // The session's block arrives as XML inside the host state, parsed the way the product parses it.
@@ -22,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto ref = session.getCurrentPreset();
     if (ref.isUserFile() && ref.file.getParentDirectory() != session.getPresetsFolder())
         __builtin_trap(); // a restored file reference never points outside the presets folder
-    if (!session.getState().hasType("QuillonSession"))
+    const auto saved = session.getState();
+    if (!saved.hasType("QuillonSession") || !fuzzsupport::savedValuesAreLegal(processor, saved))
         __builtin_trap();
     session.undo();
-    session.selectSlot(1 - session.getActiveSlot());
+    session.selectSlot(1 - session.getActiveSlot()); // applies the other slot's restored values
+    if (!fuzzsupport::parametersAreLegal(processor) || !fuzzsupport::processesFiniteAudio(processor))
+        __builtin_trap();
     return 0;
 }

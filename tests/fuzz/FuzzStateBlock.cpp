@@ -1,18 +1,26 @@
-// Host state blocks of any content: set on a live processor, after which getting the state must work.
-#include "plugin/PluginProcessor.h"
+// Host state blocks of any content, set on a live processor: afterwards every parameter is legal, the
+// audio stays finite, and the saved state is readable and holds every parameter's value, in range.
+#include "FuzzSupport.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Made once and kept for the life of the process (never destroyed: no exit-time ordering to get wrong).
-    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused(framework);
-    static auto& processor = *new BoomCurlAudioProcessor();
+    auto& processor = fuzzsupport::processor();
     processor.setStateInformation(data, (int)std::min<std::size_t>(size, 1 << 20));
+    if (!fuzzsupport::parametersAreLegal(processor) || !fuzzsupport::processesFiniteAudio(processor))
+        __builtin_trap();
+
     juce::MemoryBlock state;
     processor.getStateInformation(state);
-    if (juce::AudioProcessor::getXmlFromBinary(state.getData(), (int)state.getSize()) == nullptr)
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), (int)state.getSize());
+    if (xml == nullptr)
         __builtin_trap(); // the saved state must always be readable
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    int params = 0;
+    for (const auto& child : tree)
+        params += child.hasType("PARAM") && child.hasProperty("value") ? 1 : 0;
+    if (params != boomcurl::numParameters || !fuzzsupport::savedValuesAreLegal(processor, tree))
+        __builtin_trap();
     return 0;
 }

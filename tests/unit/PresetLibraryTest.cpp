@@ -1,16 +1,17 @@
 // The preset library on a real processor, with the documents folder redirected to a temporary home.
 #include "plugin/PluginProcessor.h"
+#include "support/TempHome.h"
+
+#include "qs/SafePath.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace
 {
 class PresetLibrary : public ::testing::Test
 {
 protected:
-    juce::TemporaryFile homeHolder;
+    std::unique_ptr<TempHome> tempHome;
     juce::File home;
     std::unique_ptr<BoomCurlAudioProcessor> processor;
     qs::Session* session = nullptr;
@@ -18,17 +19,8 @@ protected:
 
     void SetUp() override
     {
-        home = homeHolder.getFile();
-        ASSERT_TRUE(home.createDirectory());
-        for (const auto& [name, value] :
-             {std::pair{"HOME", home.getFullPathName()},
-              std::pair{"XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName()},
-              std::pair{"XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName()}})
-        {
-            if (const char* old = std::getenv(name))
-                saved.emplace_back(name, old);
-            setenv(name, value.toRawUTF8(), 1);
-        }
+        tempHome = std::make_unique<TempHome>();
+        home = tempHome->getFolder();
         processor = std::make_unique<BoomCurlAudioProcessor>();
         session = &processor->getSession();
         folder = session->getPresetsFolder();
@@ -38,9 +30,7 @@ protected:
     void TearDown() override
     {
         processor.reset();
-        for (const auto& [name, value] : saved)
-            setenv(name.c_str(), value.c_str(), 1);
-        home.deleteRecursively();
+        tempHome.reset();
     }
 
     juce::RangedAudioParameter& param(const char* id) { return *processor->parameters.getParameter(id); }
@@ -50,7 +40,7 @@ protected:
         param(id).setValueNotifyingHost(to);
         param(id).endChangeGesture();
     }
-    juce::File file(const juce::String& name) { return folder.getChildFile(name + ".qspreset"); }
+    juce::File file(const juce::String& name) { return qs::childFileNamed(folder, name + ".qspreset"); }
     void writeFile(const juce::String& name, const juce::String& text)
     {
         folder.createDirectory();
@@ -72,9 +62,6 @@ protected:
         out.sort(false);
         return out;
     }
-
-private:
-    std::vector<std::pair<std::string, std::string>> saved;
 };
 } // namespace
 
@@ -239,9 +226,13 @@ TEST_F(PresetLibrary, LoadingFiles)
               R"(<QuillonSonicPreset plugin="OtherFx"><Param id="amount" value="99"/></QuillonSonicPreset>)");
     writeFile("Broken", "\x01\x02 not a preset");
     writeFile("Foreign", R"(<SomethingElse><Param id="amount" value="99"/></SomethingElse>)");
+    writeFile("LowerCase", R"(<quillonsonicpreset><Param id="amount" value="99"/></quillonsonicpreset>)");
+    writeFile(
+        "LowerCaseParams",
+        R"(<QuillonSonicPreset><param id="amount" value="99"/><PARAM id="mix" value="0"/></QuillonSonicPreset>)");
 
     gesture("drive", 0.9f);
-    for (const char* bad : {"Other", "Broken", "Foreign", "Missing"})
+    for (const char* bad : {"Other", "Broken", "Foreign", "LowerCase", "Missing"})
     {
         EXPECT_FALSE(session->loadPreset({-1, file(bad), bad})) << bad;
         EXPECT_NEAR(param("drive").getValue(), 0.9f, 1e-6f);
@@ -252,6 +243,10 @@ TEST_F(PresetLibrary, LoadingFiles)
     EXPECT_NEAR(param("amount").convertFrom0to1(param("amount").getValue()), 25.0f, 1e-3f);
     EXPECT_EQ(param("drive").getValue(), param("drive").getDefaultValue())
         << "not in the file: back to default";
+
+    ASSERT_TRUE(session->loadPreset({-1, file("LowerCaseParams"), "LowerCaseParams"}));
+    EXPECT_EQ(param("amount").getValue(), param("amount").getDefaultValue()) << "tags match exactly";
+    EXPECT_EQ(param("mix").getValue(), param("mix").getDefaultValue());
 
     // A reference outside the presets folder is never read.
     home.getChildFile("Outside.qspreset")
@@ -275,21 +270,39 @@ TEST_F(PresetLibrary, FailuresLeaveEverythingAsItWas)
     EXPECT_EQ(session->getDisplayName(), "Full Reset");
 }
 
+// Typed names and names stored in a host state all land directly inside the presets folder, and nothing
+// outside it is ever written, moved or deleted. A name starting with "~" is a name like any other (on
+// Linux the framework's child-file lookup would take it for a path in a home folder).
 TEST_F(PresetLibrary, HostileNamesStayInsideTheFolder)
 {
     const auto before = everythingUnderHome();
-    for (const char* typed : {"..", "../x", "../../escape", "a/b\\c", "/etc/passwd", "nul\x01", "C:\\x"})
+    const auto trashed = home.getChildFile(".local/share/Trash/files");
+    for (const char* typed : {"..", "../x", "../../escape", "a/b\\c", "/etc/passwd", "nul\x01", "C:\\x", "~",
+                              "~root", "~Kick", "Kick~1", "~/x"})
     {
+        SCOPED_TRACE(typed);
+        const auto name = qs::Session::sanitiseName(typed);
         const auto message = session->saveAsNew(typed);
-        if (message.isNotEmpty())
-            continue;
+        if (name.isEmpty())
         {
-            const auto ref = session->getCurrentPreset();
-            EXPECT_EQ(ref.file.getParentDirectory(), folder) << typed;
-            EXPECT_EQ(session->renameCurrent(juce::String("../") + typed), "");
-            EXPECT_EQ(session->getCurrentPreset().file.getParentDirectory(), folder) << typed;
-            EXPECT_EQ(session->deleteCurrent(), "");
+            EXPECT_EQ(message, "Type a name for the preset.");
+            continue;
         }
+        ASSERT_EQ(message, "");
+        EXPECT_EQ(session->getCurrentPreset().file, file(name));
+        EXPECT_TRUE(file(name).existsAsFile());
+        EXPECT_TRUE(names().contains(name));
+
+        const auto renamed = qs::Session::sanitiseName(juce::String("~") + typed);
+        EXPECT_EQ(session->renameCurrent(juce::String("~") + typed), "");
+        EXPECT_EQ(session->getCurrentPreset().file, file(renamed));
+        EXPECT_TRUE(file(renamed).existsAsFile());
+        EXPECT_FALSE(file(name).exists());
+        EXPECT_TRUE(names().contains(renamed)) << "still in the list";
+
+        EXPECT_EQ(session->deleteCurrent(), "");
+        EXPECT_FALSE(file(renamed).exists());
+        EXPECT_TRUE(qs::childFileNamed(trashed, renamed + ".qspreset").existsAsFile());
     }
     // Outside the presets folder only the trash has anything new.
     for (const auto& path : everythingUnderHome())
@@ -302,11 +315,15 @@ TEST_F(PresetLibrary, HostileNamesStayInsideTheFolder)
     }
     EXPECT_FALSE(home.getChildFile("escape.qspreset").exists());
 
-    // A crafted host state pointing at a file outside: deleting and renaming touch nothing out there.
+    // Names stored in a crafted host state: a reference lands inside the folder or nowhere, and deleting
+    // and renaming touch nothing outside.
     const auto precious = home.getChildFile("precious.qspreset");
     precious.replaceWithText("keep me");
-    for (const char* stored : {"../../../precious.qspreset", "..", "/tmp/../precious.qspreset"})
+    for (const char* stored : {"..", ".", "", "../../../etc/passwd", "C:\\Windows\\x", "/tmp/evil", "Kick:1",
+                               "../../../precious.qspreset", "/tmp/../precious.qspreset", "~", "~root",
+                               "~precious.qspreset", "~/precious.qspreset"})
     {
+        SCOPED_TRACE(stored);
         juce::ValueTree state("QuillonSession"), slot("Slot"), preset("Preset");
         slot.setProperty("index", 0, nullptr);
         preset.setProperty("factory", -1, nullptr);
@@ -315,8 +332,31 @@ TEST_F(PresetLibrary, HostileNamesStayInsideTheFolder)
         slot.appendChild(preset, nullptr);
         state.appendChild(slot, nullptr);
         session->restoreState(state);
+
+        const auto ref = session->getCurrentPreset();
+        if (ref.isUserFile())
+        {
+            EXPECT_EQ(ref.file.getParentDirectory(), folder);
+            EXPECT_NE(ref.file.getFileName(), "..");
+        }
+        else
+            EXPECT_EQ(ref.file, juce::File());
         session->renameCurrent("moved");
         session->deleteCurrent();
-        EXPECT_EQ(precious.loadFileAsString(), "keep me") << stored;
+        EXPECT_EQ(precious.loadFileAsString(), "keep me");
     }
+
+    // A stored "~Kick.qspreset" names the user's own "~Kick": it renames inside the folder.
+    ASSERT_EQ(session->saveAsNew("~Kick"), "");
+    juce::ValueTree state("QuillonSession"), slot("Slot"), preset("Preset");
+    slot.setProperty("index", 0, nullptr);
+    preset.setProperty("factory", -1, nullptr);
+    preset.setProperty("name", "~Kick", nullptr);
+    preset.setProperty("file", "~Kick.qspreset", nullptr);
+    slot.appendChild(preset, nullptr);
+    state.appendChild(slot, nullptr);
+    session->restoreState(state);
+    EXPECT_EQ(session->getCurrentPreset().file, file("~Kick"));
+    EXPECT_EQ(session->renameCurrent("Kick~2"), "");
+    EXPECT_TRUE(file("Kick~2").existsAsFile());
 }

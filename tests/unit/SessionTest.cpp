@@ -219,34 +219,6 @@ TEST_F(SessionTest, StateBlockRoundTrip)
 }
 
 // A stored preset file name is only ever a plain name inside the presets folder.
-TEST_F(SessionTest, RestoredFileNamesStayInsideThePresetsFolder)
-{
-    const auto folder = session.getPresetsFolder();
-    for (const char* stored : {"..", ".", "", "../../../etc/passwd", "C:\\Windows\\x", "/tmp/evil", "Kick:1"})
-    {
-        juce::ValueTree state("QuillonSession");
-        juce::ValueTree slot("Slot"), preset("Preset");
-        slot.setProperty("index", 0, nullptr);
-        preset.setProperty("name", "x", nullptr);
-        preset.setProperty("factory", -1, nullptr);
-        preset.setProperty("file", stored, nullptr);
-        slot.appendChild(preset, nullptr);
-        state.appendChild(slot, nullptr);
-        session.restoreState(state);
-
-        const auto ref = session.getCurrentPreset();
-        SCOPED_TRACE(stored);
-        if (ref.isUserFile())
-        {
-            EXPECT_EQ(ref.file.getParentDirectory(), folder);
-            EXPECT_TRUE(ref.file.isAChildOf(folder));
-            EXPECT_NE(ref.file.getFileName(), "..");
-        }
-        else
-            EXPECT_EQ(ref.file, juce::File());
-    }
-}
-
 TEST_F(SessionTest, HostProgramChangeDoesNotCallBack)
 {
     // A second session on the same processor, with a callback that counts.

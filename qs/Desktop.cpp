@@ -1,0 +1,30 @@
+#include "qs/Desktop.h"
+
+#if JUCE_LINUX || JUCE_BSD
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
+
+namespace qs
+{
+void showInFileBrowser(const juce::File& folder)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // A shell starts the desktop's opener in the background and exits straight away; it is reaped here
+    // and the opener, orphaned, is adopted by the system. The path travels as an argument ("$1"), never
+    // as part of the command text.
+    const auto path = folder.getFullPathName();
+    const char* const args[] = {
+        "sh", "-c", "xdg-open \"$1\" </dev/null >/dev/null 2>&1 &", "sh", path.toRawUTF8(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(args), environ) == 0)
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+#else
+    folder.startAsProcess();
+#endif
+}
+} // namespace qs
