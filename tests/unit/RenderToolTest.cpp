@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+
 namespace
 {
 class RenderTool : public ::testing::Test
@@ -185,4 +187,42 @@ TEST_F(RenderTool, BadInputIsOneSentenceAndExitCodeTwo)
         EXPECT_FALSE(file("out.wav").exists());
         EXPECT_EQ(dir.getNumberOfChildFiles(juce::File::findFiles), 4) << "a file was left behind";
     }
+}
+
+// The host states the fuzzers keep (seeds and the inputs that once broke something), loaded by the
+// renderer: each either renders finite audio and saves a state with every value, or is refused in one
+// sentence.
+TEST_F(RenderTool, HostileStatesRenderFiniteOrAreRefused)
+{
+    writeNoise(file("in.wav"), 2, 4000);
+    int rendered = 0;
+    for (const char* set : {"corpus", "regressions"})
+        for (const auto& state : juce::File(BOOMCURL_FUZZ_DIR)
+                                     .getChildFile(set)
+                                     .getChildFile("state")
+                                     .findChildFiles(juce::File::findFiles, false, "*.bin"))
+        {
+            SCOPED_TRACE(state.getFileName().toStdString());
+            const auto result =
+                render({path("in.wav"), path("out.wav"), "--load-state",
+                        state.getFullPathName().toStdString(), "--save-state", path("out.state"), "--json"});
+            if (result.exitCode == 2)
+            {
+                EXPECT_NE(result.err.find("is not a BoomCurl state file."), std::string::npos) << result.err;
+                continue;
+            }
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            ++rendered;
+            const auto json = juce::JSON::parse(juce::String(result.out));
+            EXPECT_EQ((int)json["nonFiniteSamples"], 0);
+            juce::MemoryBlock block;
+            ASSERT_TRUE(file("out.state").loadFileAsData(block));
+            const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
+            ASSERT_NE(xml, nullptr);
+            int params = 0;
+            for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
+                params += std::isfinite(child->getDoubleAttribute("value", std::nan(""))) ? 1 : 0;
+            EXPECT_EQ(params, boomcurl::numParameters);
+        }
+    EXPECT_GT(rendered, 8);
 }
