@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateBlock.h"
 #include "qs/OutsideValues.h"
+#include "ui/PluginEditor.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ juce::AudioProcessorParameter* BoomCurlAudioProcessor::getBypassParameter() cons
 
 juce::AudioProcessorEditor* BoomCurlAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new BoomCurlAudioProcessorEditor(*this);
 }
 
 void BoomCurlAudioProcessor::setCurrentProgram(int index)
