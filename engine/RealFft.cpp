@@ -1,5 +1,6 @@
 #include "engine/RealFft.h"
 
+#include <dlfcn.h>
 #include <fftw3.h>
 #include <juce_core/juce_core.h>
 
@@ -10,10 +11,17 @@ void makeFftwPlannerThreadSafe() noexcept
     // FFTW's planner is not thread-safe, and every FFTW user in the process shares it: our transforms,
     // the framework's FFT (which designs the splitter kernels) and other plug-ins in the same host, each
     // behind a lock of its own if any. FFTW's threads library puts one lock around the planner for all of
-    // them. Once per process, before this code plans anything.
+    // them. It installs hooks into FFTW that stay in place for the life of the process, so it is loaded
+    // for good (never unloaded with this module, while other plug-ins go on planning through the hooks).
     static const bool done = []
     {
-        fftwf_make_planner_thread_safe();
+        void* threads = dlopen("libfftw3f_threads.so.3", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        if (threads == nullptr)
+            return false;
+        auto* makeThreadSafe = reinterpret_cast<void (*)()>(dlsym(threads, "fftwf_make_planner_thread_safe"));
+        if (makeThreadSafe == nullptr)
+            return false;
+        makeThreadSafe();
         return true;
     }();
     juce::ignoreUnused(done);

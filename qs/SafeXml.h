@@ -15,16 +15,17 @@ bool isStrictUtf8(const char* text, int numBytes) noexcept;
 inline constexpr int maxOutsideXmlDepth = 32;
 inline constexpr int maxOutsideXmlBytes = 4 << 20;
 
-// Whether elements in the text nest deeper than `limit` (a cheap scan of the tags, quotes honoured; the
-// declaration, comments and processing instructions do not count).
-bool nestsDeeperThan(const char* text, int numBytes, int limit) noexcept;
+// Whether the text is one element in the plain subset of XML this product writes (an optional XML
+// declaration; elements with ASCII names, quoted attribute values, text, the predefined and numeric
+// character references; every closing tag naming its element), nested at most maxDepth levels deep.
+// Nothing else: no comments, processing instructions, CDATA, declarations or other references.
+bool isPlainXml(const char* text, int numBytes, int maxDepth);
 
 // Parses XML text that comes from outside (host state, preset files) with the framework's parser, after
 // refusing what that parser cannot take safely: text that is not strictly valid UTF-8 (the framework reads
 // past the end of a string that ends inside a multi-byte sequence, and overruns a buffer on an overlong
-// sequence) and any processing instruction, comment or declaration
-// other than the leading XML declaration (some malformed ones make it loop for ever), and documents
-// larger than maxOutsideXmlBytes or nested deeper than maxOutsideXmlDepth (the framework recurses per
-// level). What this product writes never contains any of these. Null when refused or unparsable.
+// sequence), documents larger than maxOutsideXmlBytes, and anything but plain XML nested at most
+// maxOutsideXmlDepth deep (see isPlainXml: the framework recurses once per level, reads on after errors,
+// and loops for ever on some malformed processing instructions). Null when refused or unparsable.
 std::unique_ptr<juce::XmlElement> parseXmlSafely(const char* utf8, int numBytes);
 } // namespace qs

@@ -68,14 +68,29 @@ TEST(Vst3HostileStates, LoadPlayAndSaveClean)
             const auto xml = pluginStateInside(saved);
             ASSERT_NE(xml, nullptr);
             ASSERT_EQ(xml->getTagName(), "BoomCurlState");
-            int params = 0;
-            for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
+            int params = 0, sessions = 0;
+            const juce::XmlElement* session = nullptr;
+            for (auto* child : xml->getChildIterator())
             {
+                if (child->getTagName() == "QuillonSession")
+                {
+                    ++sessions;
+                    session = child;
+                }
+                if (child->getTagName() != "PARAM")
+                    continue;
                 ++params;
                 ASSERT_TRUE(child->hasAttribute("value")) << child->toString();
                 EXPECT_TRUE(std::isfinite(child->getDoubleAttribute("value")));
             }
             EXPECT_EQ(params, 13);
+            ASSERT_EQ(sessions, 1);
+            if (file.getFileName() == "two-sessions.bin") // the first of the two is the one
+            {
+                ASSERT_NE(session->getChildElement(0), nullptr);
+                EXPECT_EQ(session->getChildElement(0)->getChildByName("Preset")->getIntAttribute("factory"),
+                          1);
+            }
         }
     EXPECT_GT(count, 10);
     plugin->releaseResources();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <dlfcn.h>
 #include <map>
 #include <thread>
 
@@ -36,6 +37,13 @@ std::vector<float> renderAfterPrepare(BoomCurlAudioProcessor& p, double rate)
 
 TEST(ThreadSafety, PlanningAcrossThreads)
 {
+    {
+        BoomCurlAudioProcessor first;
+        first.prepareToPlay(48000.0, 256);
+    }
+    // FFTW's threads library has made the planner thread-safe, and stays loaded for good.
+    EXPECT_NE(dlopen("libfftw3f_threads.so.3", RTLD_NOW | RTLD_NOLOAD), nullptr);
+
     const std::array<std::array<double, 2>, 2> rates = {{{44100.0, 48000.0}, {88200.0, 96000.0}}};
     std::map<double, std::vector<float>> alone;
     for (const auto& pair : rates)

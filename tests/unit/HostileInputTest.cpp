@@ -157,32 +157,62 @@ TEST(HostileInput, ValuesAreFiniteAndInRange)
         }
 }
 
-// The depth scan that keeps deep documents away from the framework's recursive parser.
-TEST(HostileInput, NestingDepthIsMeasuredOnTheTags)
+// Only the plain XML this product writes reaches the framework's parser, nested at most so deep: the
+// parser recurses once per level and reads on after errors, so anything it would read past (an unknown
+// entity, a stray quote in a tag) could hide nesting from a simpler check.
+TEST(HostileInput, OnlyPlainXmlIsParsed)
 {
     const auto nested = [](int depth)
     { return juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth); };
     struct Row
     {
         juce::String text;
-        int deepestAllowed; // deeper than this is refused; shallower accepted
+        int deepestAllowed; // refused with a limit below this; 0: refused at any depth
     };
     const Row table[] = {
         {nested(32), 32},
-        {"<r>" + juce::String::repeatedString("<a/>", 1000) + "</r>", 2},
-        {"<r><a x=\"/>\" y='>'><b/></a></r>", 3}, // quoted '>' and "/>" do not end the tag
-        {"<?xml version=\"1.0\"?><r><a/></r>", 2},
-        {"<r><a></a><a><b></b></a></r>", 3},
+        {"<r>" + juce::String::repeatedString("<a/>", 1000) + "</r>", 1},
+        {"<r><a x=\"/>\" y='>'><b/></a></r>", 2},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<r>\r\n  <a b = \"1\"\r\n     "
+         "c='x'/>\r\n</r>\r\n",
+         1},
+        {"<a b=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41;\">t &gt; \xc3\xa9</a>", 1},
+        {"<r>&z</r>", 0},
+        {"<r>" + juce::String::repeatedString("<a>&z" + juce::String::repeatedString("</a>", 3) + ";", 3) +
+             "</r>",
+         0},
+        {"<r><a '" + juce::String::repeatedString("<b>", 100) + "</r>", 0},
+        {"<r><!-- c --></r>", 0},
+        {"<r><?p x?></r>", 0},
+        {"<r><![CDATA[x]]></r>", 0},
+        {"<!DOCTYPE r><r/>", 0},
+        {"<a></b>", 0},
+        {"<a/>x", 0},
+        {"<a/><b/>", 0},
+        {"<a>", 0},
+        {"<a b=1/>", 0},
+        {"<a b=\"1\"c=\"2\"/>", 0},
+        {"<a b=\"<\"/>", 0},
+        {"<a>&#0;</a>", 0},
+        {"<a>&#x110000;</a>", 0},
+        {"<a>&#xD800;</a>", 0},
+        {"", 0},
     };
     for (const auto& row : table)
     {
         SCOPED_TRACE(row.text.substring(0, 60));
         const auto* text = row.text.toRawUTF8();
         const int n = (int)row.text.getNumBytesAsUTF8();
-        EXPECT_FALSE(qs::nestsDeeperThan(text, n, row.deepestAllowed));
-        EXPECT_TRUE(qs::nestsDeeperThan(text, n, row.deepestAllowed - 1));
+        EXPECT_EQ(qs::isPlainXml(text, n, 1000), row.deepestAllowed > 0);
+        if (row.deepestAllowed > 0)
+        {
+            EXPECT_TRUE(qs::isPlainXml(text, n, row.deepestAllowed));
+            EXPECT_FALSE(qs::isPlainXml(text, n, row.deepestAllowed - 1));
+            EXPECT_NE(qs::parseXmlSafely(text, n), nullptr);
+        }
+        else
+            EXPECT_EQ(qs::parseXmlSafely(text, n), nullptr);
     }
-    EXPECT_NE(qs::parseXmlSafely(nested(32).toRawUTF8(), (int)nested(32).length()), nullptr);
     EXPECT_EQ(qs::parseXmlSafely(nested(33).toRawUTF8(), (int)nested(33).length()), nullptr);
 }
 

@@ -220,8 +220,11 @@ TEST_F(RenderTool, HostileStatesRenderFiniteOrAreRefused)
             const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
             ASSERT_NE(xml, nullptr);
             int params = 0;
-            for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
-                params += std::isfinite(child->getDoubleAttribute("value", std::nan(""))) ? 1 : 0;
+            for (auto* child : xml->getChildIterator())
+                params += child->getTagName() == "PARAM" &&
+                                  std::isfinite(child->getDoubleAttribute("value", std::nan("")))
+                              ? 1
+                              : 0;
             EXPECT_EQ(params, boomcurl::numParameters);
         }
     EXPECT_GT(rendered, 8);

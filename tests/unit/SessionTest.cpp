@@ -218,7 +218,6 @@ TEST_F(SessionTest, StateBlockRoundTrip)
     EXPECT_EQ(restored.getActiveSlot(), 0);
 }
 
-// A stored preset file name is only ever a plain name inside the presets folder.
 TEST_F(SessionTest, HostProgramChangeDoesNotCallBack)
 {
     // A second session on the same processor, with a callback that counts.
