@@ -11,3 +11,33 @@ configure() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$BUILD.configure.log" 2>&1 ||
         { cat "$BUILD.configure.log"; exit 1; }
 }
+
+# Gives what runs next an X display for the editor's windows: the one already set, else an Xvfb of our own
+# that lives until the calling script exits.
+ensure_display() {
+    if [ -n "${DISPLAY:-}" ]; then
+        return
+    fi
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+        n=$((n + 1))
+    done
+    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    BOOMCURL_XVFB_PID=$!
+    trap 'kill "$BOOMCURL_XVFB_PID" 2>/dev/null' EXIT
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 100); do
+        xprop -root >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    # A desktop's window manager has made these atoms long before any plug-in opens a window; the
+    # framework only looks them up, and on a bare X server they do not exist yet.
+    local atom
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
+        _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_WM_STATE \
+        _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_FRAME_EXTENTS _NET_WORKAREA _MOTIF_WM_HINTS \
+        _NET_WM_ALLOWED_ACTIONS; do
+        xprop -root -f "$atom" 8s -set "$atom" 1 && xprop -root -remove "$atom"
+    done
+}

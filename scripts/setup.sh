@@ -10,7 +10,7 @@ PACKAGES=(
   libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
-  xvfb xauth
+  xvfb xauth x11-utils
   lilv-utils
   ardour
   clang-14 libclang-rt-14-dev

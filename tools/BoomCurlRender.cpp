@@ -2,7 +2,6 @@
 
 #include "RenderOptions.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -21,88 +20,16 @@ int fail(const juce::String& sentence)
     return exitBadInput;
 }
 
-juce::String plainText(float value)
-{
-    return juce::String(value, 1).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
-}
-
-juce::String describeRange(const juce::RangedAudioParameter& param)
-{
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
-        return "0 to " + juce::String(choice->choices.size() - 1) + " (" +
-               choice->choices.joinIntoString(", ") + ")";
-    const auto& range = param.getNormalisableRange();
-    return plainText(range.start) + " to " + plainText(range.end);
-}
-
 void listParams(BoomCurlAudioProcessor& processor)
 {
     for (auto* id : boomcurl::parameterIdsInOrder)
     {
         auto* param = processor.parameters.getParameter(id);
         const auto defaultPlain = param->convertFrom0to1(param->getDefaultValue());
-        std::cout << id << "\t" << param->getName(64) << "\t" << describeRange(*param) << "\tdefault "
-                  << plainText(defaultPlain) << " (" << param->getText(param->getDefaultValue(), 64) << ")"
-                  << std::endl;
+        std::cout << id << "\t" << param->getName(64) << "\t" << ProcessorSetup::describeRange(*param)
+                  << "\tdefault " << ProcessorSetup::plainText(defaultPlain) << " ("
+                  << param->getText(param->getDefaultValue(), 64) << ")" << std::endl;
     }
-}
-
-bool parseNumber(const juce::String& text, float& out)
-{
-    const auto t = text.trim();
-    if (t.isEmpty() || !t.containsOnly("+-.0123456789eE"))
-        return false;
-    const auto value = t.getDoubleValue();
-    if (!std::isfinite(value))
-        return false;
-    out = (float)value;
-    return true;
-}
-
-// Sets one parameter from a plain value (or, for a choice, its index or name), snapped as a host does.
-juce::String applySetting(BoomCurlAudioProcessor& processor, const RenderOptions::Setting& setting)
-{
-    auto* param = processor.parameters.getParameter(setting.id);
-    if (param == nullptr)
-        return "Unknown parameter \"" + setting.id + "\"; boomcurl-render --list-params shows the ids.";
-
-    float plain = 0.0f;
-    const auto outOfRange = "The value \"" + setting.valueText + "\" for " + setting.id +
-                            " is out of range: " + describeRange(*param) + ".";
-
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(param))
-    {
-        const auto byName = choice->choices.indexOf(setting.valueText, true);
-        if (byName >= 0)
-            plain = (float)byName;
-        else if (!parseNumber(setting.valueText, plain) || plain != std::round(plain) || plain < 0.0f ||
-                 plain > (float)(choice->choices.size() - 1))
-            return outOfRange;
-    }
-    else
-    {
-        const auto& range = param->getNormalisableRange();
-        if (!parseNumber(setting.valueText, plain) || plain < range.start || plain > range.end)
-            return outOfRange;
-    }
-
-    const auto& range = param->getNormalisableRange();
-    param->setValueNotifyingHost(range.convertTo0to1(range.snapToLegalValue(plain)));
-    return {};
-}
-
-juce::String loadState(BoomCurlAudioProcessor& processor, const juce::File& file)
-{
-    juce::MemoryBlock block;
-    if (!file.existsAsFile() || !file.loadFileAsData(block))
-        return "Cannot read the state file " + file.getFullPathName() + ".";
-
-    const auto xml = boomcurl::parseStateBlock(block.getData(), (int)block.getSize());
-    if (xml == nullptr || xml->getTagName() != processor.parameters.state.getType().toString())
-        return file.getFullPathName() + " is not a BoomCurl state file.";
-
-    processor.setStateInformation(block.getData(), (int)block.getSize());
-    return {};
 }
 
 class ProgressBar
@@ -187,14 +114,8 @@ int run(const RenderOptions& options)
     if (!processor.setBusesLayout(layout))
         return fail("The processor refused a " + juce::String(channels) + "-channel layout.");
 
-    if (options.loadState)
-        if (auto error = loadState(processor, *options.loadState); error.isNotEmpty())
-            return fail(error);
-    if (options.program)
-        processor.setCurrentProgram(*options.program);
-    for (const auto& setting : options.settings)
-        if (auto error = applySetting(processor, setting); error.isNotEmpty())
-            return fail(error);
+    if (auto error = options.setup.applyTo(processor); error.isNotEmpty())
+        return fail(error);
 
     processor.setRateAndBufferSizeDetails(sampleRate, options.blockSize);
     processor.prepareToPlay(sampleRate, options.blockSize);

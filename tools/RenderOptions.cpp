@@ -4,15 +4,6 @@ namespace
 {
 constexpr int maxBlockSize = 1 << 16;
 
-bool parseInt(const juce::String& text, int& out)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || !trimmed.containsOnly("-0123456789") || trimmed.lastIndexOfChar('-') > 0 ||
-        trimmed.length() > 10)
-        return false;
-    out = trimmed.getIntValue();
-    return true;
-}
 } // namespace
 
 juce::String RenderOptions::usage()
@@ -37,15 +28,19 @@ std::optional<RenderOptions> RenderOptions::parse(const juce::StringArray& args,
         value = args[++i];
         return true;
     };
-    const auto cwdFile = [](const juce::String& path)
-    { return juce::File::getCurrentWorkingDirectory().getChildFile(path); };
+    const auto cwdFile = fileFromCommandLine;
 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
         juce::String value;
 
-        if (arg == "--list-params")
+        if (options.setup.parseArgument(args, i, error))
+        {
+            if (error.isNotEmpty())
+                return {};
+        }
+        else if (arg == "--list-params")
             options.listParams = true;
         else if (arg == "--help" || arg == "-h")
             options.help = true;
@@ -53,48 +48,18 @@ std::optional<RenderOptions> RenderOptions::parse(const juce::StringArray& args,
             options.raw = true;
         else if (arg == "--json")
             options.json = true;
-        else if (arg == "--set")
-        {
-            if (!needValue(i, value))
-                return {};
-            const auto eq = value.indexOfChar('=');
-            if (eq <= 0)
-            {
-                error = "The option --set needs ID=VALUE, got \"" + value + "\".";
-                return {};
-            }
-            options.settings.push_back({value.substring(0, eq).trim(), value.substring(eq + 1).trim()});
-        }
-        else if (arg == "--program")
-        {
-            int n = 0;
-            if (!needValue(i, value))
-                return {};
-            if (!parseInt(value, n))
-            {
-                error = "The option --program needs a whole number, got \"" + value + "\".";
-                return {};
-            }
-            options.program = n;
-        }
         else if (arg == "--block")
         {
             int n = 0;
             if (!needValue(i, value))
                 return {};
-            if (!parseInt(value, n) || n < 1 || n > maxBlockSize)
+            if (!parseWholeNumber(value, n) || n < 1 || n > maxBlockSize)
             {
                 error = "The option --block needs a whole number from 1 to " + juce::String(maxBlockSize) +
                         ", got \"" + value + "\".";
                 return {};
             }
             options.blockSize = n;
-        }
-        else if (arg == "--load-state")
-        {
-            if (!needValue(i, value))
-                return {};
-            options.loadState = cwdFile(value);
         }
         else if (arg == "--save-state")
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessorSetup.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -8,19 +10,12 @@
 // Command line of boomcurl-render.
 struct RenderOptions
 {
-    struct Setting
-    {
-        juce::String id;
-        juce::String valueText;
-    };
-
     bool listParams = false;
     bool help = false;
     juce::File input, output;
-    std::vector<Setting> settings; // in the order given; validated against the processor later
-    std::optional<int> program;
+    ProcessorSetup setup; // state, program and parameters, applied as a host would
     int blockSize = 512;
-    std::optional<juce::File> loadState, saveState;
+    std::optional<juce::File> saveState;
     bool raw = false;
     bool json = false;
 

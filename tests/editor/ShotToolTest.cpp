@@ -1,0 +1,105 @@
+// boomcurl-shot run as a program, as the screenshot script runs it.
+#include "support/RunProcess.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+class ShotTool : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile dirHolder;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        dir = dirHolder.getFile();
+        ASSERT_TRUE(dir.createDirectory());
+    }
+    void TearDown() override { dir.deleteRecursively(); }
+
+    std::string path(const char* name) const
+    {
+        return dir.getChildFile(name).getFullPathName().toStdString();
+    }
+
+    ProcessResult shot(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), BOOMCURL_SHOT_EXE);
+        return runProcess(args);
+    }
+
+    juce::Image picture(const char* name) const
+    {
+        return juce::ImageFileFormat::loadFrom(dir.getChildFile(name));
+    }
+};
+
+// The darkest pixel in an area: where the product logo is drawn, how much of it shows.
+float darkest(const juce::Image& image, juce::Rectangle<int> area)
+{
+    float level = 1.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            level = std::min(level, image.getPixelAt(x, y).getBrightness());
+    return level;
+}
+} // namespace
+
+TEST_F(ShotTool, EveryScaleGivesTheEditorsExactSize)
+{
+    const std::tuple<const char*, int, int> sizes[] = {
+        {"0.75", 675, 397}, {"1", 900, 530}, {"1.25", 1125, 662}, {"1.5", 1350, 795}, {"2", 1800, 1060}};
+    for (const auto& [scale, width, height] : sizes)
+    {
+        SCOPED_TRACE(scale);
+        const auto result = shot({path("out.png"), "--scale", scale, "--time", "0.1"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const auto image = picture("out.png");
+        EXPECT_EQ(image.getWidth(), width);
+        EXPECT_EQ(image.getHeight(), height);
+    }
+}
+
+TEST_F(ShotTool, TheIntroPlaysOnlyWhenAskedFor)
+{
+    ASSERT_EQ(shot({path("played.png"), "--time", "1.0", "--program", "1"}).exitCode, 0);
+    ASSERT_EQ(shot({path("intro.png"), "--time", "1.0", "--intro"}).exitCode, 0);
+    ASSERT_EQ(shot({path("intro-end.png"), "--time", "3.0", "--intro"}).exitCode, 0);
+    const juce::Rectangle<int> logo(335, 245, 180, 40); // the word mark, in the middle of the panel
+    const auto shown = darkest(picture("played.png"), logo);
+    EXPECT_LT(shown, 0.2f);
+    EXPECT_GT(darkest(picture("intro.png"), logo), shown + 0.3f) << "1 s into the intro the logo is faint";
+    EXPECT_NEAR(darkest(picture("intro-end.png"), logo), shown, 0.02f) << "and shown once it is over";
+}
+
+TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)
+{
+    dir.getChildFile("text.wav").replaceWithText("this is not audio");
+    const std::vector<std::pair<std::vector<std::string>, const char*>> table = {
+        {{path("out.png"), "--scale", "1.3"}, "--scale"},
+        {{path("out.png"), "--time", "-1"}, "--time"},
+        {{path("out.png"), "--time", "soon"}, "--time"},
+        {{path("out.png"), "--set", "volume=3"}, "volume"},
+        {{path("out.png"), "--set", "amount=150"}, "0 to 100"},
+        {{path("out.png"), "--audio", path("missing.wav")}, "missing.wav"},
+        {{path("out.png"), "--audio", path("text.wav")}, "not a WAV"},
+        {{path("out.png"), "--load-state", path("none.state")}, "none.state"},
+        {{path("out.png"), "--bogus"}, "--bogus"},
+        {{}, "one output file"},
+        {{path("nowhere/out.png")}, "folder does not exist"},
+    };
+    for (const auto& [args, mentions] : table)
+    {
+        std::string joined;
+        for (const auto& a : args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const auto result = shot(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(mentions), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE(dir.getChildFile("out.png").exists());
+    }
+}

@@ -1,0 +1,212 @@
+// boomcurl-shot: the editor as a PNG, at a given interface scale, state and time on its frame clock.
+//   boomcurl-shot OUT.png [--scale S] [--program N] [--set ID=VALUE]... [--load-state FILE]
+//                         [--audio FILE.wav] [--time SECONDS] [--intro]
+// The processor is set up as boomcurl-render sets it up; the editor opens in a window and its clock
+// advances in steps of 1/60 s for --time seconds (3 by default), with the audio file (if any) running
+// through the processor in matching steps. Without --intro the intro counts as played. --scale applies a
+// size without storing it; without it the settings file decides, as in a host.
+
+#include "ProcessorSetup.h"
+#include "ui/EditorSettings.h"
+#include "ui/PluginEditor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+constexpr int exitBadInput = 2;
+
+struct ShotOptions
+{
+    juce::File output;
+    ProcessorSetup setup;
+    std::optional<float> scale;
+    std::optional<juce::File> audio;
+    double seconds = 3.0;
+    bool intro = false;
+    bool help = false;
+};
+
+juce::String usage()
+{
+    return juce::String("usage: boomcurl-shot OUT.png [--scale S] ") + ProcessorSetup::usage +
+           "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]\n";
+}
+
+std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& error)
+{
+    ShotOptions options;
+    juce::StringArray positional;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        if (options.setup.parseArgument(args, i, error))
+        {
+            if (error.isNotEmpty())
+                return {};
+            continue;
+        }
+        if (arg == "--help" || arg == "-h")
+        {
+            options.help = true;
+            continue;
+        }
+        if (arg == "--intro")
+        {
+            options.intro = true;
+            continue;
+        }
+        if (arg == "--scale" || arg == "--audio" || arg == "--time")
+        {
+            if (i + 1 >= args.size())
+            {
+                error = "The option " + arg + " needs a value.";
+                return {};
+            }
+            const auto value = args[++i].trim();
+            const bool isNumber = value.isNotEmpty() && value.containsOnly("+-.0123456789eE");
+            const double number = value.getDoubleValue();
+            if (arg == "--audio")
+                options.audio = fileFromCommandLine(value);
+            else if (arg == "--scale")
+            {
+                const auto snapped = bcui::EditorSettings::snapScale(number);
+                if (!isNumber || std::abs(number - (double)snapped) > 1.0e-6)
+                {
+                    error = "The option --scale needs one of 0.75, 1, 1.25, 1.5 or 2, got \"" + value + "\".";
+                    return {};
+                }
+                options.scale = snapped;
+            }
+            else
+            {
+                if (!isNumber || !std::isfinite(number) || number < 0.0 || number > 600.0)
+                {
+                    error =
+                        "The option --time needs a number of seconds from 0 to 600, got \"" + value + "\".";
+                    return {};
+                }
+                options.seconds = number;
+            }
+            continue;
+        }
+        if (arg.startsWith("-") && arg.length() > 1)
+        {
+            error = "Unknown option " + arg + ".";
+            return {};
+        }
+        positional.add(arg);
+    }
+    if (options.help)
+        return options;
+    if (positional.size() != 1)
+    {
+        error = "Give exactly one output file.";
+        return {};
+    }
+    options.output = fileFromCommandLine(positional[0]);
+    return options;
+}
+
+int fail(const juce::String& sentence)
+{
+    std::cerr << sentence << std::endl;
+    return exitBadInput;
+}
+
+int run(const ShotOptions& options)
+{
+    if (!options.output.getParentDirectory().isDirectory())
+        return fail("Cannot write " + options.output.getFullPathName() + ": its folder does not exist.");
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        return fail(
+            "boomcurl-shot opens the editor in a window and needs an X display (DISPLAY is not set).");
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (options.audio)
+    {
+        juce::WavAudioFormat wav;
+        if (!options.audio->existsAsFile())
+            return fail("Cannot find the audio file " + options.audio->getFullPathName() + ".");
+        reader.reset(wav.createReaderFor(options.audio->createInputStream().release(), true));
+        if (reader == nullptr || reader->sampleRate <= 0.0)
+            return fail(options.audio->getFullPathName() + " is not a WAV file.");
+        if (reader->numChannels < 1 || reader->numChannels > 2)
+            return fail(options.audio->getFullPathName() + " has " + juce::String(reader->numChannels) +
+                        " channels; only mono and stereo files can be played.");
+    }
+
+    BoomCurlAudioProcessor processor;
+    if (auto error = options.setup.applyTo(processor); error.isNotEmpty())
+        return fail(error);
+    processor.parameters.state.setProperty("introPlayed", !options.intro, nullptr);
+
+    const double rate = reader != nullptr ? reader->sampleRate : 48000.0;
+    const int channels = reader != nullptr ? (int)reader->numChannels : 2;
+    const int maxStep = (int)std::ceil(rate / 60.0);
+    processor.setRateAndBufferSizeDetails(rate, maxStep);
+    processor.prepareToPlay(rate, maxStep);
+
+    std::unique_ptr<BoomCurlAudioProcessorEditor> editor(
+        dynamic_cast<BoomCurlAudioProcessorEditor*>(processor.createEditor()));
+    if (options.scale)
+        editor->applyScale(*options.scale);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible(true);
+    editor->detachFrameClock(); // this tool's steps are the clock
+
+    juce::AudioBuffer<float> buffer(channels, maxStep);
+    juce::MidiBuffer midi;
+    juce::int64 played = 0;
+    const auto ticks = (int)std::lround(options.seconds * 60.0);
+    for (int k = 1; k <= ticks; ++k)
+    {
+        // The audio of this frame: up to the sample the clock has reached.
+        const auto until = (juce::int64)std::llround(rate * k / 60.0);
+        const auto n = (int)(until - played);
+        buffer.clear();
+        if (reader != nullptr)
+            reader->read(&buffer, 0, n, played, true, channels > 1);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), channels, 0, n);
+        processor.processBlock(view, midi);
+        played = until;
+        editor->frameTick(k / 60.0);
+    }
+
+    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    juce::TemporaryFile temp(options.output);
+    {
+        auto stream = temp.getFile().createOutputStream();
+        juce::PNGImageFormat png;
+        if (stream == nullptr || !png.writeImageToStream(image, *stream))
+            return fail("Cannot write " + options.output.getFullPathName() + ".");
+    }
+    if (!temp.overwriteTargetFileWithTemporary())
+        return fail("Cannot write " + options.output.getFullPathName() + ".");
+    editor.reset();
+    return 0;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    juce::String error;
+    const auto options = parse(args, error);
+    if (!options)
+        return fail(error);
+    if (options->help)
+    {
+        std::cout << usage();
+        return 0;
+    }
+    return run(*options);
+}
