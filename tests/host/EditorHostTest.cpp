@@ -1,0 +1,149 @@
+// The plug-in's editor as real hosts show it: the VST3 and the LV2 through the framework's plug-in hosting
+// in a window of the host's, and the Standalone app started as a program, showing its editor and quitting
+// cleanly when its window is asked to close.
+#include "host/HostedPlugin.h"
+#include "support/RunProcess.h"
+#include "support/TempHome.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+void runMessages(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+void openAndClose(juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    auto plugin = hosted::create(format, description);
+    ASSERT_NE(plugin, nullptr);
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        runMessages(300);
+        ASSERT_NE(editor->getPeer(), nullptr);
+        EXPECT_EQ(editor->getWidth(), 900);
+        EXPECT_EQ(editor->getHeight(), 530);
+        plugin->editorBeingDeleted(editor.get());
+        editor.reset();
+        runMessages(50);
+    }
+}
+
+// The top-level window with this title, or 0.
+::Window findWindow(Display* display, ::Window parent, const char* title)
+{
+    ::Window root = 0, parentOut = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentOut, &children, &count) == 0)
+        return 0;
+    ::Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XTextProperty name{}; // the framework writes its titles as UTF-8
+        if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            if (std::string((const char*)name.value, name.nitems) == title)
+                found = children[i];
+            XFree(name.value);
+        }
+        if (found == 0)
+            found = findWindow(display, children[i], title);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+TEST(HostedEditor, Vst3OpensAndClosesInAWindow)
+{
+    const TempHome home;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, BOOMCURL_VST3_BUNDLE);
+    ASSERT_EQ(found.size(), 1);
+    openAndClose(format, *found[0]);
+}
+
+TEST(HostedEditor, Lv2OpensAndClosesInAWindow)
+{
+    const TempHome home;
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins(
+        juce::FileSearchPath(juce::File(BOOMCURL_LV2_BUNDLE).getParentDirectory().getFullPathName()), false,
+        false);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, BOOMCURL_LV2_URI);
+    ASSERT_EQ(found.size(), 1);
+    openAndClose(format, *found[0]);
+}
+
+TEST(HostedEditor, StandaloneShowsTheEditorAndQuitsOnClose)
+{
+    const TempHome home;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display";
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        execl(BOOMCURL_STANDALONE_EXE, BOOMCURL_STANDALONE_EXE, (char*)nullptr);
+        _exit(127);
+    }
+
+    ::Window window = 0;
+    for (int i = 0; i < 200 && window == 0; ++i)
+    {
+        juce::Thread::sleep(50);
+        window = findWindow(display, DefaultRootWindow(display), "BoomCurl");
+    }
+    EXPECT_NE(window, 0u) << "no window called BoomCurl";
+    int status = -1;
+    if (window != 0)
+    {
+        // The editor fills the window below the app's own strip.
+        juce::Thread::sleep(500);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        EXPECT_GE(attributes.width, 900);
+        EXPECT_GE(attributes.height, 530);
+
+        // What a window manager sends when the user closes the window.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        for (int i = 0; i < 200; ++i)
+        {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                break;
+            juce::Thread::sleep(50);
+        }
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == 0)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ADD_FAILURE() << "the app did not quit";
+    }
+    else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    XCloseDisplay(display);
+}
