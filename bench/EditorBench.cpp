@@ -11,7 +11,7 @@ void EditorFrame(benchmark::State& state)
     const auto scale = (float)state.range(0) / 100.0f;
     BoomCurlAudioProcessor processor;
     processor.setCurrentProgram(1);
-    processor.parameters.state.setProperty("introPlayed", true, nullptr);
+    processor.claimIntro(); // played already
     processor.prepareToPlay(48000.0, 800);
     std::unique_ptr<BoomCurlAudioProcessorEditor> editor(
         dynamic_cast<BoomCurlAudioProcessorEditor*>(processor.createEditor()));
@@ -36,7 +36,6 @@ void EditorFrame(benchmark::State& state)
         juce::Graphics g(image);
         editor->paintEntireComponent(g, true);
     }
-
 }
 } // namespace
 

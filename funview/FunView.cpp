@@ -14,15 +14,18 @@ void FunView::setLogo(const juce::Image& image)
 void FunView::startIntro()
 {
     introRunning = true;
+    introStart = -1.0;
     introElapsed = 0.0;
 }
 
-void FunView::tick(double, double dt)
+void FunView::tick(double now, double dt)
 {
     animatedTime += dt;
     if (introRunning)
     {
-        introElapsed += dt;
+        if (introStart < 0.0)
+            introStart = now; // the intro starts with the first tick
+        introElapsed = now - introStart;
         if (introElapsed >= introLength)
             introRunning = false;
         repaint();

@@ -17,6 +17,13 @@ public:
 
     void setLogo(const juce::Image& logo);
     void setUpdateLinkCallback(std::function<void()> callback) { onUpdateLink = std::move(callback); }
+    // Whether the update notice knows of an update, and a counter that moves when that changes.
+    struct UpdateStatus
+    {
+        bool available = false;
+        int changeCount = 0;
+    };
+    void setUpdateStatusSource(std::function<UpdateStatus()> source) { updateStatus = std::move(source); }
 
     void startIntro();
     bool isIntroRunning() const noexcept { return introRunning; }
@@ -30,6 +37,7 @@ public:
 private:
     juce::Image logo;
     std::function<void()> onUpdateLink;
+    std::function<UpdateStatus()> updateStatus;
     bool introRunning = false;
-    double introElapsed = 0.0, animatedTime = 0.0;
+    double introStart = -1.0, introElapsed = 0.0, animatedTime = 0.0;
 };

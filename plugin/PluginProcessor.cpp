@@ -177,6 +177,7 @@ const juce::String BoomCurlAudioProcessor::getProgramName(int index)
 
 void BoomCurlAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock sl(stateTreeLock);
     auto state = parameters.copyState(); // copied under the tree's lock
     // Every parameter's value, written out explicitly: the tree itself only holds values that changed
     // since it was loaded (a state without some PARAMs would otherwise be saved with empty ones).
@@ -246,7 +247,10 @@ void BoomCurlAudioProcessor::setStateInformation(const void* data, int sizeInByt
     stateLoadTime.store(juce::Time::getMillisecondCounter());
     stateLoaded.store(true);
 
-    parameters.replaceState(tree);
+    {
+        const juce::ScopedLock sl(stateTreeLock);
+        parameters.replaceState(tree);
+    }
 
     if (session != nullptr)
     {
@@ -255,6 +259,16 @@ void BoomCurlAudioProcessor::setStateInformation(const void* data, int sizeInByt
         else
             session->resetForProgram(program);
     }
+}
+
+bool BoomCurlAudioProcessor::claimIntro()
+{
+    const juce::ScopedLock sl(stateTreeLock);
+    auto& state = parameters.state;
+    if ((bool)state.getProperty("introPlayed", false))
+        return false;
+    state.setProperty("introPlayed", true, nullptr);
+    return true;
 }
 
 void BoomCurlAudioProcessor::sanitiseParameterChildren(juce::ValueTree& tree) const

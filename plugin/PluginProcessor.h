@@ -49,6 +49,11 @@ public:
 
     qs::Session& getSession() noexcept { return *session; }
 
+    // The intro plays once per instance and project: true the first time it is asked (the flag is then set
+    // in the state tree, which the host saves), false from then on. Message thread; safe against the
+    // host's state calls on other threads.
+    bool claimIntro();
+
     // Display feeds for the editor: the engine's ring and the input peak since the last reading.
     const boomcurl::DisplayRing& getDisplayRing() const noexcept { return engine.getDisplayRing(); }
     float takeInputPeak() noexcept { return engine.takeInputPeak(); }
@@ -85,6 +90,8 @@ private:
 
     // The engine looks up the plain values it reads itself; the block callback reads only bypass.
     std::atomic<float>* bypassValue = nullptr;
+    // Held while the state tree is copied for the host, replaced from the host, or changed by the editor.
+    juce::CriticalSection stateTreeLock;
     std::atomic<int> currentProgram{0};
     std::atomic<std::uint32_t> stateLoadTime{0};
     std::atomic<bool> stateLoaded{false};

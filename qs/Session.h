@@ -81,6 +81,8 @@ public:
     void restoreState(const juce::ValueTree& state);
     void resetForProgram(int programIndex);
     void requestFactoryPreset(int factoryIndex); // any thread
+    // Finishes a requested factory preset at once, where no message loop runs (offline tools).
+    void finishPendingFactoryPreset() { handleUpdateNowIfNeeded(); }
 
     // Session operations (message thread).
     void undo();

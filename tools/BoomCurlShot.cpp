@@ -12,6 +12,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <X11/Xlib.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -68,8 +70,8 @@ std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& er
                 return {};
             }
             const auto value = args[++i].trim();
-            const bool isNumber = value.isNotEmpty() && value.containsOnly("+-.0123456789eE");
-            const double number = value.getDoubleValue();
+            double number = 0.0;
+            const bool isNumber = parseDecimal(value, number);
             if (arg == "--audio")
                 options.audio = fileFromCommandLine(value);
             else if (arg == "--scale")
@@ -84,7 +86,7 @@ std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& er
             }
             else
             {
-                if (!isNumber || !std::isfinite(number) || number < 0.0 || number > 600.0)
+                if (!isNumber || number < 0.0 || number > 600.0)
                 {
                     error =
                         "The option --time needs a number of seconds from 0 to 600, got \"" + value + "\".";
@@ -122,9 +124,11 @@ int run(const ShotOptions& options)
 {
     if (!options.output.getParentDirectory().isDirectory())
         return fail("Cannot write " + options.output.getFullPathName() + ": its folder does not exist.");
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    if (Display* display = XOpenDisplay(nullptr))
+        XCloseDisplay(display);
+    else
         return fail(
-            "boomcurl-shot opens the editor in a window and needs an X display (DISPLAY is not set).");
+            "boomcurl-shot opens the editor in a window and needs an X display; none answers at DISPLAY.");
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (options.audio)
@@ -141,12 +145,19 @@ int run(const ShotOptions& options)
     }
 
     BoomCurlAudioProcessor processor;
+    const int channels = reader != nullptr ? (int)reader->numChannels : 2;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    if (!processor.setBusesLayout(layout))
+        return fail("The processor refused a " + juce::String(channels) + "-channel layout.");
     if (auto error = options.setup.applyTo(processor); error.isNotEmpty())
         return fail(error);
-    processor.parameters.state.setProperty("introPlayed", !options.intro, nullptr);
+    if (!options.intro)
+        processor.claimIntro(); // played already
 
     const double rate = reader != nullptr ? reader->sampleRate : 48000.0;
-    const int channels = reader != nullptr ? (int)reader->numChannels : 2;
     const int maxStep = (int)std::ceil(rate / 60.0);
     processor.setRateAndBufferSizeDetails(rate, maxStep);
     processor.prepareToPlay(rate, maxStep);

@@ -3,16 +3,15 @@
 #include "plugin/StateBlock.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
 bool parseNumber(const juce::String& text, float& out)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || !t.containsOnly("+-.0123456789eE"))
-        return false;
-    const auto value = t.getDoubleValue();
-    if (!std::isfinite(value))
+    double value = 0.0;
+    if (!parseDecimal(text, value))
         return false;
     out = (float)value;
     return true;
@@ -80,6 +79,20 @@ bool parseWholeNumber(const juce::String& text, int& out)
     return true;
 }
 
+bool parseDecimal(const juce::String& text, double& out)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || !t.containsOnly("+-.0123456789eE"))
+        return false;
+    const std::string s = t.toStdString();
+    char* end = nullptr;
+    const double value = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
 bool ProcessorSetup::parseArgument(const juce::StringArray& args, int& i, juce::String& error)
 {
     const auto& arg = args[i];
@@ -103,8 +116,8 @@ bool ProcessorSetup::parseArgument(const juce::StringArray& args, int& i, juce::
     else if (arg == "--program")
     {
         int n = 0;
-        if (!parseWholeNumber(value, n))
-            error = "The option --program needs a whole number, got \"" + value + "\".";
+        if (!parseWholeNumber(value, n) || n < 0 || n >= boomcurl::numPrograms)
+            error = "The option --program needs 0 (Full Reset) or 1 (Original), got \"" + value + "\".";
         else
             program = n;
     }
@@ -119,7 +132,10 @@ juce::String ProcessorSetup::applyTo(BoomCurlAudioProcessor& processor) const
         if (auto error = ::loadState(processor, *loadState); error.isNotEmpty())
             return error;
     if (program)
+    {
         processor.setCurrentProgram(*program);
+        processor.getSession().finishPendingFactoryPreset(); // a host's message loop would finish it
+    }
     for (const auto& setting : settings)
         if (auto error = applySetting(processor, setting); error.isNotEmpty())
             return error;

@@ -40,3 +40,6 @@ juce::File fileFromCommandLine(const juce::String& path);
 
 // A whole number as typed (optional leading minus, at most 10 digits).
 bool parseWholeNumber(const juce::String& text, int& out);
+
+// A finite decimal number as typed ("12", "-3.5", "1e3"), nothing else around it.
+bool parseDecimal(const juce::String& text, double& out);

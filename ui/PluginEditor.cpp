@@ -5,6 +5,8 @@
 
 #include <BoomCurlPictures.h>
 
+#include <cmath>
+
 namespace
 {
 juce::Image embeddedPicture(const void* data, int size)
@@ -29,7 +31,19 @@ BoomCurlAudioProcessorEditor::BoomCurlAudioProcessorEditor(BoomCurlAudioProcesso
 
     panel = std::make_unique<FunView>(processor);
     panel->setLogo(productLogo);
-    panel->setUpdateLinkCallback([this] { updateNotice->showIfUpdateAvailable(); });
+    panel->setUpdateLinkCallback(
+        [this]
+        {
+            if (updateNotice != nullptr)
+                updateNotice->showIfUpdateAvailable();
+        });
+    panel->setUpdateStatusSource(
+        [this]
+        {
+            return updateNotice != nullptr ? FunView::UpdateStatus{updateNotice->isUpdateAvailable(),
+                                                                   updateNotice->getChangeCount()}
+                                           : FunView::UpdateStatus{};
+        });
     content.addAndMakeVisible(*panel);
 
     updateNotice = std::make_unique<bcui::UpdateNotice>();
@@ -42,8 +56,13 @@ BoomCurlAudioProcessorEditor::BoomCurlAudioProcessorEditor(BoomCurlAudioProcesso
     options.productName = "BoomCurl";
     options.version = "1.1.0";
     options.websiteUrl = juce::URL("https://quillonsonic.com");
-    options.getNewestVersion = [this] { return updateNotice->getNewestVersion(); };
-    options.showUpdateNotice = [this] { updateNotice->showIfUpdateAvailable(); };
+    options.getNewestVersion = [this]
+    { return updateNotice != nullptr ? updateNotice->getNewestVersion() : juce::String(); };
+    options.showUpdateNotice = [this]
+    {
+        if (updateNotice != nullptr)
+            updateNotice->showIfUpdateAvailable();
+    };
     options.getScale = [this] { return uiScale; };
     options.setScale = [this](float s) { setScale(s); };
     toolbar = std::make_unique<qs::Toolbar>(processor.getSession(), std::move(options));
@@ -54,12 +73,8 @@ BoomCurlAudioProcessorEditor::BoomCurlAudioProcessorEditor(BoomCurlAudioProcesso
     setSize(size.x, size.y);
 
     // The flag lives in the state the host saves: the intro plays once per instance and project.
-    auto& state = processor.parameters.state;
-    if (!(bool)state.getProperty("introPlayed", false))
-    {
-        state.setProperty("introPlayed", true, nullptr);
+    if (processor.claimIntro())
         panel->startIntro();
-    }
 
     updateNotice->toFront(false);
 }
@@ -90,7 +105,7 @@ void BoomCurlAudioProcessorEditor::resized()
 
 void BoomCurlAudioProcessorEditor::setScale(float newScale)
 {
-    if (std::abs(newScale - uiScale) < 0.001f)
+    if (!std::isfinite(newScale) || std::abs(newScale - uiScale) < 0.001f)
         return;
     bcui::EditorSettings::writeScale(newScale);
     applyScale(newScale);
@@ -98,6 +113,8 @@ void BoomCurlAudioProcessorEditor::setScale(float newScale)
 
 void BoomCurlAudioProcessorEditor::applyScale(float newScale)
 {
+    if (!std::isfinite(newScale) || newScale <= 0.0f)
+        return;
     uiScale = newScale;
     const auto size = bcui::EditorSettings::editorSize(uiScale);
     setSize(size.x, size.y);

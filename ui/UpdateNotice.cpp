@@ -24,6 +24,13 @@ void UpdateNotice::setNewestVersion(const juce::String& version)
         return;
     newestVersion = version;
     ++changeCount;
+    if (newestVersion.isEmpty())
+        wanted = false;
+}
+
+void UpdateNotice::mouseUp(const juce::MouseEvent&)
+{
+    wanted = false;
 }
 
 void UpdateNotice::showIfUpdateAvailable()
@@ -34,7 +41,7 @@ void UpdateNotice::showIfUpdateAvailable()
 
 void UpdateNotice::advance(double dt, bool introRunning)
 {
-    const float target = wanted && !introRunning ? 1.0f : 0.0f;
+    const float target = wanted && isUpdateAvailable() && !introRunning ? 1.0f : 0.0f;
     const float before = fade;
     fade += (target - fade) * (1.0f - (float)std::exp(-10.0 * dt));
     if (std::abs(target - fade) < 0.001f)

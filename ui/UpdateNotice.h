@@ -22,17 +22,19 @@ public:
     // Visible and fully faded in: the panel underneath stands still then.
     bool isFullyShown() const noexcept { return isVisible() && fade >= 0.999f; }
 
-    // Where news of a newer version would come in; nothing in this product calls it.
-    void setNewestVersion(const juce::String& version);
-
     // For the panel's update link, and the toolbar's menu.
     bool isUpdateAvailable() const noexcept { return !newestVersion.isEmpty(); }
     int getChangeCount() const noexcept { return changeCount; }
     const juce::String& getNewestVersion() const noexcept { return newestVersion; }
 
     void paint(juce::Graphics&) override;
+    // A click anywhere on the notice puts it away.
+    void mouseUp(const juce::MouseEvent&) override;
 
 private:
+    friend struct UpdateNoticeTestAccess; // the tests play the part of news arriving
+    void setNewestVersion(const juce::String& version);
+
     juce::Image logo;
     juce::String newestVersion; // none known: nothing asks for one
     int changeCount = 0;

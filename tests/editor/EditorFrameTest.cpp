@@ -2,6 +2,7 @@
 // interface scale, the settings file, the intro rule, the frame clock and its lifetime.
 #include "support/Messages.h"
 #include "support/TempHome.h"
+#include "support/XServer.h"
 #include "ui/EditorSettings.h"
 #include "ui/PluginEditor.h"
 
@@ -14,6 +15,18 @@
 #include <atomic>
 #include <thread>
 
+namespace bcui
+{
+struct UpdateNoticeTestAccess
+{
+    static void newsOf(UpdateNotice& notice, const juce::String& version)
+    {
+        notice.setNewestVersion(version);
+    }
+};
+} // namespace bcui
+using bcui::UpdateNoticeTestAccess;
+
 namespace
 {
 class EditorFrame : public ::testing::Test
@@ -21,6 +34,8 @@ class EditorFrame : public ::testing::Test
 protected:
     TempHome home;
     juce::File settings = bcui::EditorSettings::settingsFile();
+
+    void SetUp() override { ASSERT_TRUE(xServerAnswers()) << "no X server at DISPLAY: windows must be real"; }
 
     void writeSettings(const juce::String& scaleText)
     {
@@ -77,6 +92,23 @@ TEST_F(EditorFrame, OpensInAWindowAtTheStoredScale)
                   juce::Rectangle<float>(0.0f, 30.0f * row.scale, 900.0f * row.scale, 500.0f * row.scale)
                       .getSmallestIntegerContainer());
     }
+}
+
+TEST_F(EditorFrame, SettingsFileFollowsXdgConfigHome)
+{
+    const auto elsewhere = home.getFolder().getChildFile("elsewhere");
+    setenv("XDG_CONFIG_HOME", elsewhere.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ(bcui::EditorSettings::settingsFile(), elsewhere.getChildFile("BoomCurl/BoomCurl.settings"));
+    bcui::EditorSettings::writeScale(1.5f);
+    EXPECT_TRUE(elsewhere.getChildFile("BoomCurl/BoomCurl.settings").existsAsFile());
+    EXPECT_EQ(bcui::EditorSettings::readScale(), 1.5f);
+
+    setenv("XDG_CONFIG_HOME", "relative/config", 1); // not an absolute path: ignored
+    EXPECT_EQ(bcui::EditorSettings::settingsFile(),
+              home.getFolder().getChildFile(".config/BoomCurl/BoomCurl.settings"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(bcui::EditorSettings::settingsFile(),
+              home.getFolder().getChildFile(".config/BoomCurl/BoomCurl.settings"));
 }
 
 TEST_F(EditorFrame, ChoosingASizeStoresItAndResizes)
@@ -139,8 +171,25 @@ TEST_F(EditorFrame, FrameClock)
         deliverPendingMessages();
     }
     EXPECT_GT(panel.getAnimatedTime(), before) << "no frame arrived";
+}
 
-    editor->detachFrameClock();
+// The editor drives its clock's steps by hand from here on.
+TEST_F(EditorFrame, FrameSteps)
+{
+    const auto openDetached = [](BoomCurlAudioProcessor& processor)
+    {
+        std::unique_ptr<BoomCurlAudioProcessorEditor> editor(
+            dynamic_cast<BoomCurlAudioProcessorEditor*>(processor.createEditor()));
+        editor->detachFrameClock();
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        return editor;
+    };
+    BoomCurlAudioProcessor p;
+    p.claimIntro(); // played already
+    auto editor = openDetached(p);
+    auto* panel = &editor->getPanel();
+
     struct Step
     {
         double t, dt;
@@ -153,31 +202,58 @@ TEST_F(EditorFrame, FrameClock)
     };
     for (const auto& step : steps)
     {
-        const auto t0 = panel.getAnimatedTime();
+        const auto t0 = panel->getAnimatedTime();
         editor->frameTick(step.t);
-        EXPECT_NEAR(panel.getAnimatedTime() - t0, step.dt, 1e-9) << "t = " << step.t;
+        EXPECT_NEAR(panel->getAnimatedTime() - t0, step.dt, 1e-9) << "t = " << step.t;
     }
 
-    // While the update notice covers the panel completely, the panel stands still.
-    auto& notice = editor->getUpdateNotice();
-    EXPECT_FALSE(notice.isUpdateAvailable()) << "nothing asks for news of an update";
-    notice.showIfUpdateAvailable();
-    for (int i = 1; i <= 120; ++i)
-        editor->frameTick(101.0 + i / 60.0);
-    EXPECT_FALSE(notice.isVisible());
+    // While the update notice covers the panel completely, the panel stands still; it moves again once
+    // the notice starts to fade out.
+    {
+        auto& notice = editor->getUpdateNotice();
+        EXPECT_FALSE(notice.isUpdateAvailable()) << "nothing asks for news of an update";
+        notice.showIfUpdateAvailable();
+        for (int i = 1; i <= 120; ++i)
+            editor->frameTick(101.0 + i / 60.0);
+        EXPECT_FALSE(notice.isVisible());
+    }
 
-    notice.setNewestVersion("9.9.9"); // as news of an update would arrive
+    // A new instance: its intro plays first.
+    BoomCurlAudioProcessor fresh;
+    editor = openDetached(fresh);
+    panel = &editor->getPanel();
+    auto& notice = editor->getUpdateNotice();
+    double t = 200.0;
+    UpdateNoticeTestAccess::newsOf(notice, "9.9.9");
     notice.showIfUpdateAvailable();
-    double t = 104.0;
-    while (panel.isIntroRunning()) // the notice waits for the intro
+    EXPECT_TRUE(panel->isIntroRunning());
+    while (panel->isIntroRunning()) // the notice waits for the intro
+    {
         editor->frameTick(t += 1.0 / 60.0);
+        EXPECT_FALSE(notice.isVisible());
+    }
     for (int i = 0; i < 120 && !notice.isFullyShown(); ++i)
         editor->frameTick(t += 1.0 / 60.0);
     ASSERT_TRUE(notice.isFullyShown());
-    const auto still = panel.getAnimatedTime();
+    const auto still = panel->getAnimatedTime();
     for (int i = 0; i < 30; ++i)
         editor->frameTick(t += 1.0 / 60.0);
-    EXPECT_EQ(panel.getAnimatedTime(), still);
+    EXPECT_EQ(panel->getAnimatedTime(), still);
+
+    // A click on the notice, through the window's peer as the X server delivers it.
+    auto* peer = editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const juce::Point<float> where(450.0f, 300.0f);
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, where,
+                           juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(), 0.0f,
+                           0.0f, now + 50);
+    editor->frameTick(t += 1.0 / 60.0);
+    EXPECT_GT(panel->getAnimatedTime(), still) << "fading out, the panel moves again";
+    for (int i = 0; i < 120; ++i)
+        editor->frameTick(t += 1.0 / 60.0);
+    EXPECT_FALSE(notice.isVisible());
 }
 
 // Opened and closed many times while another thread plays audio: no crash, no leak (the sanitizer

@@ -1,5 +1,6 @@
 // boomcurl-shot run as a program, as the screenshot script runs it.
 #include "support/RunProcess.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,6 +10,7 @@ namespace
 class ShotTool : public ::testing::Test
 {
 protected:
+    TempHome home; // no settings file of the user's decides the size
     juce::TemporaryFile dirHolder;
     juce::File dir;
 
@@ -81,6 +83,9 @@ TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)
         {{path("out.png"), "--scale", "1.3"}, "--scale"},
         {{path("out.png"), "--time", "-1"}, "--time"},
         {{path("out.png"), "--time", "soon"}, "--time"},
+        {{path("out.png"), "--time", "1-2"}, "--time"},
+        {{path("out.png"), "--time", "."}, "--time"},
+        {{path("out.png"), "--program", "7"}, "--program"},
         {{path("out.png"), "--set", "volume=3"}, "volume"},
         {{path("out.png"), "--set", "amount=150"}, "0 to 100"},
         {{path("out.png"), "--audio", path("missing.wav")}, "missing.wav"},
@@ -102,4 +107,9 @@ TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_FALSE(dir.getChildFile("out.png").exists());
     }
+
+    const auto noServer = runProcess({BOOMCURL_SHOT_EXE, path("out.png")}, {"DISPLAY=:987"});
+    EXPECT_EQ(noServer.exitCode, 2);
+    EXPECT_NE(noServer.err.find("X display"), std::string::npos) << noServer.err;
+    EXPECT_FALSE(dir.getChildFile("out.png").exists());
 }

@@ -41,7 +41,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
 
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e)
-        envStrings.emplace_back(*e);
+    {
+        const std::string entry(*e);
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& extra : extraEnv)
+            replaced = replaced || extra.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            envStrings.push_back(entry);
+    }
     envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> env;
     for (auto& e : envStrings)
