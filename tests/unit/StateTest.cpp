@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 
 namespace
@@ -201,4 +203,31 @@ TEST(State, OnlyStrictUtf8IsParsed)
         std::string doc = std::string("<a b=\"") + text + "\"/>";
         EXPECT_EQ(qs::parseXmlSafely(doc.data(), (int)doc.size()) != nullptr, valid) << text;
     }
+}
+
+// The editor claims the intro on the message thread while the host saves and restores states on its own.
+TEST(State, IntroFlagAgainstHostThreads)
+{
+    BoomCurlAudioProcessor p;
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    std::atomic<bool> running{true};
+    std::thread host(
+        [&]
+        {
+            juce::MemoryBlock block;
+            for (int i = 0; running && i < 2000; ++i)
+            {
+                p.getStateInformation(block);
+                if (i % 3 == 0)
+                    load(p, saved); // a state saved before the intro: not played
+            }
+        });
+    int claimed = 0;
+    for (int i = 0; i < 2000; ++i)
+        claimed += p.claimIntro() ? 1 : 0;
+    running = false;
+    host.join();
+    EXPECT_GE(claimed, 1);
+    EXPECT_FALSE(p.claimIntro() && p.claimIntro()) << "claimed once, then played";
 }
