@@ -327,39 +327,62 @@ TEST(AudioPath, FoldedPathAgainstIndependentRenders)
         }
 }
 
-// Bypass gives the aligned dry signal after its 20 ms ramp, and switching it on and off makes no jump
-// bigger than the signal's own.
+// Bypass crossfades linearly over 20 ms between the wet render (the same input never bypassed) and the
+// input delayed by the reported latency, in both directions, and is exactly one or the other outside the
+// ramps.
 TEST(AudioPath, BypassCrossfadesToTheDelayedInput)
 {
     const double rate = 48000.0;
-    BoomCurlAudioProcessor p;
-    p.setCurrentProgram(1);
-    setPlain(p, "phase", 1.0f);
-    p.prepareToPlay(rate, 480);
-    const int latency = p.getLatencySamples();
-    const auto in = sine(2, 48000, 220.0, rate);
-    juce::AudioBuffer<float> out(in);
-    juce::MidiBuffer midi;
-    float largestStep = 0.0f, largestStepWhileSwitching = 0.0f;
-    for (int pos = 0, block = 0; pos < 48000; pos += 480, ++block)
+    const int block = 480, ramp = 960, on = 40 * block, off = 70 * block, n = 100 * block;
+    const auto in = sine(2, n, 220.0, rate);
+    for (float phase : {0.0f, 1.0f})
     {
-        juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, pos, 480);
-        if (block >= 40 && block < 70)
-            p.processBlockBypassed(view, midi); // a host bypass runs the engine all the same
-        else
-            p.processBlock(view, midi);
-        const bool switching = (block >= 40 && block < 43) || (block >= 70 && block < 73);
-        for (int i = std::max(1, pos); i < pos + 480; ++i)
+        SCOPED_TRACE(phase > 0 ? "low latency" : "linear phase");
+        const auto makeProcessor = [&]
         {
-            const float step = std::abs(out.getSample(0, i) - out.getSample(0, i - 1));
-            (switching ? largestStepWhileSwitching : largestStep) =
-                std::max(switching ? largestStepWhileSwitching : largestStep, step);
+            auto p = std::make_unique<BoomCurlAudioProcessor>();
+            p->setCurrentProgram(1);
+            setPlain(*p, "phase", phase);
+            p->prepareToPlay(rate, block);
+            return p;
+        };
+        auto p = makeProcessor();
+        const int latency = p->getLatencySamples();
+        ASSERT_LT(latency + 2 * ramp, off - on);
+        const auto wet = render(*makeProcessor(), in, block);
+
+        juce::AudioBuffer<float> out(in);
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < n; pos += block)
+        {
+            juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, pos, block);
+            if (pos >= on && pos < off)
+                p->processBlockBypassed(view, midi); // a host bypass runs the engine all the same
+            else
+                p->processBlock(view, midi);
         }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = latency; i < n; ++i)
+            {
+                const double dry = in.getSample(ch, i - latency);
+                double beta = 0.0;
+                if (i >= on && i < off)
+                    beta = std::min(1.0, (i - on + 1) / (double)ramp);
+                else if (i >= off)
+                    beta = std::max(0.0, 1.0 - (i - off + 1) / (double)ramp);
+                const double expected = (1.0 - beta) * wet.getSample(ch, i) + beta * dry;
+                if (beta == 0.0 || beta == 1.0)
+                    ASSERT_EQ(out.getSample(ch, i), (float)expected) << "channel " << ch << " sample " << i;
+                else
+                    ASSERT_NEAR(out.getSample(ch, i), expected, 1e-5) << "channel " << ch << " sample " << i;
+            }
+        // The two ends differ enough for a wrong ramp to show.
+        float largest = 0.0f;
+        for (int i = on; i < on + ramp; ++i)
+            largest = std::max(largest, std::abs(wet.getSample(0, i) - in.getSample(0, i - latency)));
+        EXPECT_GT(largest, 0.1f);
     }
-    // From 20 ms after the switch to the end of the bypass: exactly the delayed input.
-    for (int i = 40 * 480 + 960; i < 70 * 480; ++i)
-        ASSERT_EQ(out.getSample(0, i), in.getSample(0, i - latency)) << i;
-    EXPECT_LE(largestStepWhileSwitching, 1.2f * largestStep);
 }
 
 // A 1-sample host block and one longer than the prepared maximum give the same sound as the prepared size.
