@@ -458,30 +458,41 @@ TEST(AudioPath, PhaseSwitchReportsTheNewLatencyOnce)
     p.removeListener(&listener);
 }
 
-// A NaN or an infinity from the host is silence on entry: from the next block on the output is finite again.
-TEST(AudioPath, NonFiniteInputDoesNotPoisonLaterBlocks)
+// A NaN or an infinity from the host is silence on entry: the output equals, bit for bit and from the
+// first block on, that of a twin fed the same blocks with those samples set to 0.
+TEST(AudioPath, NonFiniteInputIsSilenceOnEntry)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (float phase : {0.0f, 1.0f})
     {
-        BoomCurlAudioProcessor p;
-        p.setCurrentProgram(1);
-        setPlain(p, "phase", phase);
-        p.prepareToPlay(48000.0, 256);
+        SCOPED_TRACE(phase > 0 ? "low latency" : "linear phase");
+        BoomCurlAudioProcessor p, twin;
+        for (auto* q : {&p, &twin})
+        {
+            q->setCurrentProgram(1);
+            setPlain(*q, "phase", phase);
+            q->prepareToPlay(48000.0, 256);
+        }
         juce::MidiBuffer midi;
-
-        auto poisoned = noise(2, 256, 3);
-        poisoned.setSample(0, 10, std::numeric_limits<float>::quiet_NaN());
-        poisoned.setSample(1, 20, std::numeric_limits<float>::infinity());
-        poisoned.setSample(0, 30, -std::numeric_limits<float>::infinity());
-        p.processBlock(poisoned, midi);
-
         for (int block = 0; block < 60; ++block) // past the linear-phase latency
         {
-            auto b = noise(2, 256, 100 + block);
-            p.processBlock(b, midi);
+            auto poisoned = noise(2, 256, 100 + block);
+            auto clean = poisoned;
+            if (block == 0 || block == 7)
+            {
+                for (const auto& [ch, i, bad] : {std::tuple{0, 0, nan}, std::tuple{1, 20, inf},
+                                                 std::tuple{0, 30, -inf}, std::tuple{1, 255, nan}})
+                {
+                    poisoned.setSample(ch, i, bad);
+                    clean.setSample(ch, i, 0.0f);
+                }
+            }
+            p.processBlock(poisoned, midi);
+            twin.processBlock(clean, midi);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    ASSERT_TRUE(std::isfinite(b.getSample(ch, i))) << "phase " << phase << " block " << block;
+                    ASSERT_EQ(poisoned.getSample(ch, i), clean.getSample(ch, i))
+                        << "block " << block << " channel " << ch << " sample " << i;
         }
     }
 }
