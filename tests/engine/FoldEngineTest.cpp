@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 using namespace boomcurl;
 
@@ -166,4 +167,42 @@ TEST(FoldEngine, BufferWithoutChannelsOrSamplesIsLeftAlone)
     engine.process(ptr, 1, 0, 0.0f);
     EXPECT_EQ(x, 0.25f);
     EXPECT_EQ(engine.getDisplayRing().writeIndex.load(), 0u);
+}
+
+// The split knob heard through the engine: the low band (the display's raw-low lane) is 3 dB down at the
+// split frequency, so the frequency 3 % below it passes at more than -3 dB and the one 3 % above at less.
+TEST(FoldEngine, LowBandIsThreeDecibelsDownAtTheSplit)
+{
+    const double rate = 48000.0;
+    const int n = 48000, block = 512;
+    // Level of the low band relative to the sine's amplitude, over whole periods in the last 0.75 s (past
+    // the latency and the filters' settling).
+    const auto lowBandDb = [&](float split, float phase, double hz)
+    {
+        Params p;
+        p.split = split;
+        p.phase = phase;
+        FoldEngine engine(p.pointers());
+        engine.prepare(rate, block, false);
+        Signal in(1, n, hz, rate);
+        for (int pos = 0; pos < n; pos += block)
+            run(engine, in.buffer, pos, std::min(block, n - pos));
+        const auto& ring = engine.getDisplayRing();
+        const int measured = (int)std::lround(std::floor(0.75 * hz) * rate / hz);
+        std::complex<double> sum;
+        for (int k = 1; k <= measured; ++k)
+        {
+            const auto at = (ring.writeIndex.load() - (std::uint32_t)k) & DisplayRing::mask;
+            sum += (double)ring.lanes[DisplayRing::rawLow][at] * std::polar(1.0, 2.0 * M_PI * hz * k / rate);
+        }
+        return 20.0 * std::log10(2.0 * std::abs(sum) / measured / 0.5);
+    };
+    for (float phase : {0.0f, 1.0f})
+        for (float split : {50.0f, 100.0f, 200.0f})
+        {
+            SCOPED_TRACE(std::to_string(split) + " Hz" + (phase > 0 ? ", low latency" : ", linear phase"));
+            EXPECT_GT(lowBandDb(split, phase, 0.97 * split), -3.01);
+            EXPECT_LT(lowBandDb(split, phase, 1.03 * split), -3.01);
+            EXPECT_NEAR(lowBandDb(split, phase, 0.5 * split), 0.0, 0.05) << "an octave below passes";
+        }
 }
