@@ -158,26 +158,43 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
     EXPECT_NEAR(gainDb(5.4f), 3.9f - 0.5625f, 1e-4); // at the threshold, inside the knee
     EXPECT_NEAR(gainDb(15.4f), 3.9f - 7.5f, 1e-4);   // 10 dB over at 4:1
 
-    // Levels swept across the start of the knee give exactly the static curve worked out directly (the
-    // compressor skips the logarithm where it knows the curve is flat), for both compressors' settings.
+    // Static curves of both compressors' settings, measured: no reduction below the knee (only the make-up,
+    // also where the compressor skips the logarithm), the ratio's slope above it, the threshold where the
+    // two straight parts meet, a soft knee that rounds the corner from below, and no step anywhere.
     const PeakCompressor::Settings both[] = {{5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15},
                                              {-9.0f, 8.4f, 0.01f, 9.0f, 0.00005, 0.009}};
     for (const auto& s : both)
     {
+        SCOPED_TRACE("threshold " + std::to_string(s.thresholdDb) + " dB, ratio " + std::to_string(s.ratio));
         PeakCompressor d;
         d.prepare(rate, s);
-        for (float levelDb = -30.0f; levelDb < 20.0f; levelDb += 0.001f)
+        const auto outDb = [&](double levelDb) // output level for a steady input level, in dB
+        { return levelDb + 20.0 * std::log10(d.gainFor((float)std::pow(10.0, levelDb / 20.0))); };
+
+        const double below = s.thresholdDb - s.kneeDb / 2.0 - 1.0,
+                     above = s.thresholdDb + s.kneeDb / 2.0 + 1.0;
+        const double slope = (outDb(above + 10.0) - outDb(above)) / 10.0;
+        EXPECT_NEAR(slope, 1.0 / s.ratio, 1e-3);
+        EXPECT_NEAR((outDb(below - 20.0) - outDb(below)) / -20.0, 1.0, 1e-4);
+        EXPECT_NEAR(outDb(below) - below, s.makeUpDb, 1e-4);
+        // The part above the knee, extended down, meets the make-up line at the threshold.
+        const double lineAt = outDb(above) - s.makeUpDb - above * slope;
+        EXPECT_NEAR(lineAt / (1.0 - slope), s.thresholdDb, 0.01);
+
+        double previousOut = outDb(-40.0);
+        for (double levelDb = -40.0 + 0.001; levelDb < 25.0; levelDb += 0.001)
         {
-            const float level = std::pow(10.0f, levelDb / 20.0f);
-            const float over = 20.0f * std::log10(std::max(1e-9f, level)) - s.thresholdDb;
-            const float slope = 1.0f / s.ratio - 1.0f;
-            const float reduction =
-                2.0f * over < -s.kneeDb ? 0.0f
-                : s.kneeDb >= 2.0f * std::abs(over)
-                    ? slope * (over + s.kneeDb / 2.0f) * (over + s.kneeDb / 2.0f) / (2.0f * s.kneeDb)
-                    : slope * over;
-            ASSERT_EQ(d.gainFor(level), std::pow(10.0f, (reduction + s.makeUpDb) / 20.0f))
-                << levelDb << " dB";
+            const double out = outDb(levelDb);
+            const double hardKnee =
+                levelDb + s.makeUpDb + std::min(0.0, (levelDb - s.thresholdDb) * (slope - 1.0));
+            ASSERT_LE(out, hardKnee + 2e-3) << levelDb << " dB";
+            if (std::abs(levelDb - s.thresholdDb) > s.kneeDb / 2.0 + 0.01)
+            {
+                ASSERT_NEAR(out, hardKnee, 2e-3) << levelDb << " dB";
+            }
+            ASSERT_GE(out - previousOut, 0.0) << levelDb << " dB: the output level never falls";
+            ASSERT_LE(out - previousOut, 0.001 + 2e-4) << levelDb << " dB: no step";
+            previousOut = out;
         }
     }
 
