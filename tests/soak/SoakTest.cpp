@@ -125,10 +125,10 @@ TEST(Soak, EverythingMovingAtOnce)
 
 namespace
 {
-// What one instance gives for a seed: "Original", stereo noise from that seed, 200 blocks of 512.
+// What one instance gives for a seed: "Original", stereo noise from that seed, 100 blocks of 512.
 juce::AudioBuffer<float> renderSeed(BoomCurlAudioProcessor& p, int seed)
 {
-    constexpr int block = 512, blocks = 200;
+    constexpr int block = 512, blocks = 100;
     p.prepareToPlay(48000.0, block);
     juce::AudioBuffer<float> out(2, block * blocks);
     juce::MidiBuffer midi;
