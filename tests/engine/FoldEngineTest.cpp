@@ -199,7 +199,7 @@ TEST(FoldEngine, LowBandIsThreeDecibelsDownAtTheSplit)
         return 20.0 * std::log10(2.0 * std::abs(sum) / measured / 0.5);
     };
     for (float phase : {0.0f, 1.0f})
-        for (float split : {50.0f, 100.0f, 200.0f})
+        for (float split : {50.0f, 71.0f, 100.0f, 141.0f, 200.0f})
         {
             SCOPED_TRACE(std::to_string(split) + " Hz" + (phase > 0 ? ", low latency" : ", linear phase"));
             EXPECT_GT(lowBandDb(split, phase, 0.97 * split), -3.01);
