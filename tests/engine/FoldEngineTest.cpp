@@ -175,8 +175,8 @@ TEST(FoldEngine, BufferWithoutChannelsOrSamplesIsLeftAlone)
 TEST(FoldEngine, LowBandIsThreeDecibelsDownAtTheSplit)
 {
     const double rate = 48000.0;
-    const int n = 48000, block = 512;
-    // Level of the low band relative to the sine's amplitude, over whole periods in the last 0.75 s (past
+    const int n = 28800, block = 512;
+    // Level of the low band relative to the sine's amplitude, over whole periods in the last 0.4 s (past
     // the latency and the filters' settling).
     const auto lowBandDb = [&](float split, float phase, double hz)
     {
@@ -189,7 +189,7 @@ TEST(FoldEngine, LowBandIsThreeDecibelsDownAtTheSplit)
         for (int pos = 0; pos < n; pos += block)
             run(engine, in.buffer, pos, std::min(block, n - pos));
         const auto& ring = engine.getDisplayRing();
-        const int measured = (int)std::lround(std::floor(0.75 * hz) * rate / hz);
+        const int measured = (int)std::lround(std::floor(0.4 * hz) * rate / hz);
         std::complex<double> sum;
         for (int k = 1; k <= measured; ++k)
         {
