@@ -1,6 +1,6 @@
-// The per-mode path delays, and the linear-phase paths lining up when put together: the aligned low band
-// plus the complementary high band through the oversampler gives back the input, delayed by exactly the
-// reported latency.
+// The linear-phase paths lining up when put together: the aligned low band plus the complementary high band
+// through the oversampler gives back the input, delayed by exactly the reported latency. Each path's delay
+// through the whole engine, per mode, is measured in FoldEngineTest.
 #include "engine/AlignmentDelay.h"
 #include "engine/LinearPhaseSplitter.h"
 #include "engine/ModeLatencies.h"
@@ -11,33 +11,6 @@
 #include <cmath>
 
 using namespace boomcurl;
-
-TEST(ModeLatencies, TableAtCommonRates)
-{
-    FirOversampler fir;
-    IirOversampler iir;
-    const int iirLatency = iir.getLatency();
-
-    struct Row
-    {
-        double rate;
-        int b;
-    };
-    for (const auto& row : {Row{44100.0, 4704}, Row{48000.0, 5120}})
-    {
-        const auto m = ModeLatencies::compute(SplitterKernelTable::halfLengthFor(row.rate), fir.getLatency(),
-                                              iirLatency);
-        EXPECT_EQ(m.linearPhase.reported, row.b + fir.getLatency());
-        EXPECT_EQ(m.linearPhase.lowBand, fir.getLatency());
-        EXPECT_EQ(m.linearPhase.dry, row.b + fir.getLatency());
-        EXPECT_EQ(m.linearPhase.input, row.b);
-        EXPECT_EQ(m.lowLatency.reported, iirLatency);
-        EXPECT_EQ(m.lowLatency.lowBand, iirLatency);
-        EXPECT_EQ(m.lowLatency.dry, iirLatency);
-        EXPECT_EQ(m.lowLatency.input, 0);
-        EXPECT_EQ(&m.forMode(true), &m.lowLatency);
-    }
-}
 
 TEST(ModeLatencies, LinearPhasePathsLineUp)
 {

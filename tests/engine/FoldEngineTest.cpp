@@ -1,9 +1,11 @@
 // The engine on its own: phase-mode switching, reset and fade-in, and the display feeds.
 #include "engine/FoldEngine.h"
+#include "engine/LowLatencySplitter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 using namespace boomcurl;
 
@@ -166,4 +168,131 @@ TEST(FoldEngine, BufferWithoutChannelsOrSamplesIsLeftAlone)
     engine.process(ptr, 1, 0, 0.0f);
     EXPECT_EQ(x, 0.25f);
     EXPECT_EQ(engine.getDisplayRing().writeIndex.load(), 0u);
+}
+
+// The split knob heard through the engine: the low band (the display's raw-low lane) is 3 dB down at the
+// split frequency, so the frequency 3 % below it passes at more than -3 dB and the one 3 % above at less.
+TEST(FoldEngine, LowBandIsThreeDecibelsDownAtTheSplit)
+{
+    const double rate = 48000.0;
+    const int n = 28800, block = 512;
+    // Level of the low band relative to the sine's amplitude, over whole periods in the last 0.4 s (past
+    // the latency and the filters' settling).
+    const auto lowBandDb = [&](float split, float phase, double hz)
+    {
+        Params p;
+        p.split = split;
+        p.phase = phase;
+        FoldEngine engine(p.pointers());
+        engine.prepare(rate, block, false);
+        Signal in(1, n, hz, rate);
+        for (int pos = 0; pos < n; pos += block)
+            run(engine, in.buffer, pos, std::min(block, n - pos));
+        const auto& ring = engine.getDisplayRing();
+        const int measured = (int)std::lround(std::floor(0.4 * hz) * rate / hz);
+        std::complex<double> sum;
+        for (int k = 1; k <= measured; ++k)
+        {
+            const auto at = (ring.writeIndex.load() - (std::uint32_t)k) & DisplayRing::mask;
+            sum += (double)ring.lanes[DisplayRing::rawLow][at] * std::polar(1.0, 2.0 * M_PI * hz * k / rate);
+        }
+        return 20.0 * std::log10(2.0 * std::abs(sum) / measured / 0.5);
+    };
+    for (float phase : {0.0f, 1.0f})
+        for (float split : {50.0f, 71.0f, 100.0f, 141.0f, 200.0f})
+        {
+            SCOPED_TRACE(std::to_string(split) + " Hz" + (phase > 0 ? ", low latency" : ", linear phase"));
+            EXPECT_GT(lowBandDb(split, phase, 0.97 * split), -3.01);
+            EXPECT_LT(lowBandDb(split, phase, 1.03 * split), -3.01);
+            EXPECT_NEAR(lowBandDb(split, phase, 0.5 * split), 0.0, 0.05) << "an octave below passes";
+        }
+}
+
+// Every path through the engine is delayed by exactly the latency it reports, in both modes and at two
+// rates: the dry path (an impulse, with mix at 0), the low band (its linear-phase kernel centred on the
+// latency; the low-latency filter's own response shifted by it) and the folded path (a quiet 1 kHz tone at
+// a small amount, where the folder is linear, arrives with the tone filter's fraction of a sample more).
+TEST(FoldEngine, EveryPathIsDelayedByTheReportedLatency)
+{
+    for (double rate : {44100.0, 48000.0})
+        for (float phase : {0.0f, 1.0f})
+        {
+            SCOPED_TRACE(std::to_string(rate) + (phase > 0 ? " Hz, low latency" : " Hz, linear phase"));
+            const int at = 1000, block = 512;
+            Params p;
+            p.mix = 0.0f;
+            p.phase = phase;
+            FoldEngine engine(p.pointers());
+            engine.prepare(rate, block, false);
+            const int latency = engine.getPublishedLatency();
+            ASSERT_EQ(latency, engine.getLatencyForMode(phase > 0.5f));
+            const int n = at + latency + 8000;
+            juce::AudioBuffer<float> b(1, n);
+            b.clear();
+            b.setSample(0, at, 1.0f);
+            for (int pos = 0; pos < n; pos += block)
+                run(engine, b, pos, std::min(block, n - pos));
+
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(b.getSample(0, i), i == at + latency ? 1.0f : 0.0f) << "dry path, sample " << i;
+
+            // The low band, read back from the display ring's raw-low lane.
+            const auto& ring = engine.getDisplayRing();
+            const auto lowAt = [&](int i)
+            {
+                return ring.lanes[DisplayRing::rawLow]
+                                 [(ring.writeIndex.load() - (std::uint32_t)(n - i)) & DisplayRing::mask];
+            };
+            if (phase < 0.5f)
+            {
+                const int centre = at + latency;
+                EXPECT_GT(lowAt(centre), 0.0f);
+                for (int k = 1; k < 4000; ++k)
+                {
+                    ASSERT_LT(std::abs(lowAt(centre + k)), lowAt(centre)) << k;
+                    ASSERT_NEAR(lowAt(centre + k), lowAt(centre - k), 1e-6f)
+                        << "symmetric about the latency, " << k;
+                }
+            }
+            else
+            {
+                LowLatencySplitter alone;
+                alone.prepare(rate, 100.0);
+                std::vector<float> x((size_t)n, 0.0f), low((size_t)n), high((size_t)n);
+                x[(size_t)at] = 1.0f;
+                for (int pos = 0; pos < n; pos += block)
+                    alone.process(x.data() + pos, low.data() + pos, high.data() + pos,
+                                  std::min(block, n - pos));
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(lowAt(i), i < latency ? 0.0f : low[(size_t)(i - latency)])
+                        << "low band, sample " << i;
+            }
+
+            // The folded path: the high-part lane, with mix at 100 %.
+            Params folded;
+            folded.amount = 1.0f;
+            folded.phase = phase;
+            FoldEngine foldEngine(folded.pointers());
+            foldEngine.prepare(rate, block, false);
+            const int length = (int)rate / 2;
+            Signal tone(1, length, 1000.0, rate, 0.05f);
+            for (int pos = 0; pos < length; pos += block)
+                run(foldEngine, tone.buffer, pos, std::min(block, length - pos));
+            const auto& foldRing = foldEngine.getDisplayRing();
+            std::complex<double> response;
+            const int measured = (int)rate / 4;
+            for (int k = 1; k <= measured; ++k)
+            {
+                const int i = length - k;
+                const float y =
+                    foldRing.lanes[DisplayRing::highPart]
+                                  [(foldRing.writeIndex.load() - (std::uint32_t)k) & DisplayRing::mask];
+                response += (double)y * std::polar(1.0, -2.0 * M_PI * 1000.0 * (i - latency) / rate);
+            }
+            // The input is sin(w i); its delayed copy sin(w (i - d)) gives a response of phase -pi/2 at d =
+            // 0.
+            const double extra = -(std::arg(response) + M_PI / 2.0) / (2.0 * M_PI * 1000.0 / rate);
+            EXPECT_GT(extra, -0.1) << "samples beyond the reported latency";
+            EXPECT_LT(extra, 0.5) << "samples beyond the reported latency";
+        }
 }

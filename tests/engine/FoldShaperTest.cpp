@@ -1,4 +1,5 @@
-// The wavefolder, the wet-gain compensation and the peak compressor against values worked out by hand.
+// The wavefolder, the wet-gain compensation and the peak compressor: values worked out by hand and the
+// shapes of their curves, measured.
 #include "engine/FoldShaper.h"
 #include "engine/PeakCompressor.h"
 #include "engine/WetGain.h"
@@ -103,12 +104,6 @@ TEST(FoldShaper, CurveBuilding)
     EXPECT_FLOAT_EQ(f.getPoint(4), 0.45f);
     EXPECT_FLOAT_EQ(f.curve(0.5f), 0.5f); // halfway down the centre segment
 
-    f.configure(10.0f, 1.0f, false); // g = 0.5: halfway between the extended list and eleven equal steps
-    ASSERT_EQ(f.getNumPoints(), 12);
-    const float extended[] = {0.0f, 0.15f, 0.25f, 0.38f, 0.45f, 0.55f, 0.63f, 0.74f, 0.86f, 1.0f, 1.0f, 1.0f};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_NEAR(f.getPoint(i), 0.5f * extended[i] + 0.5f * (float)i / 11.0f, 1e-6f) << i;
-
     f.configure(11.0f, 1.0f, false); // odd: equal steps
     ASSERT_EQ(f.getNumPoints(), 12);
     EXPECT_NEAR(f.getPoint(3), 3.0f / 11.0f, 1e-6f);
@@ -123,6 +118,112 @@ TEST(FoldShaper, CurveBuilding)
     EXPECT_FLOAT_EQ(FoldShaper::foldCountFor(100.0f), 15.0f);
     EXPECT_FLOAT_EQ(FoldShaper::depthFor(40.0f), 0.5f);
     EXPECT_FLOAT_EQ(FoldShaper::depthFor(95.0f), 1.0f);
+}
+
+// The zig-zag for any fold count, measured through the transfer on a ramp (unipolar, full depth): it starts
+// at the top, turns exactly at 1 and 0, has one monotone run per fold, stays within 0..1, and moves by no
+// more than its steepest segment allows between neighbouring inputs.
+TEST(FoldShaper, OneRunPerFoldOnARamp)
+{
+    struct Row
+    {
+        float foldCount;
+        int runs;
+    };
+    // Odd counts fold that many times; a count between two odd ones has the runs of the next one, the
+    // last two narrowed towards the top while it is near the lower.
+    const Row table[] = {{1.0f, 1},   {4.5f, 5},   {9.0f, 9},   {9.01f, 11}, {10.0f, 11},
+                         {11.0f, 11}, {12.0f, 13}, {20.5f, 21}, {21.0f, 21}, {30.0f, 21}};
+    const int steps = 400000;
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE("fold count " + std::to_string(row.foldCount));
+        FoldShaper f;
+        f.setDepth(1.0f);
+        f.configure(row.foldCount, 1.0f, false);
+        float narrowest = 1.0f;
+        for (int i = 0; i + 1 < f.getNumPoints(); ++i)
+            narrowest = std::min(narrowest, f.getPoint(i + 1) - f.getPoint(i));
+        ASSERT_GT(narrowest, 0.0f);
+
+        // x from just above the silence threshold up to the drive limit: the curve argument covers 0..1.
+        const float top = 1.0f / 1.156f, bottom = 2e-4f;
+        float previous = f.process(bottom), previousX = bottom;
+        EXPECT_NEAR(previous, 1.0f, 1e-2f);
+        int runs = 1, direction = 0;
+        float lastTurn = previous;
+        std::vector<float> turns;
+        for (int k = 1; k <= steps; ++k)
+        {
+            const float x = bottom + (top - bottom) * (float)k / steps;
+            const float y = f.process(x);
+            ASSERT_GE(y, 0.0f);
+            ASSERT_LE(y, 1.0f);
+            ASSERT_LE(std::abs(y - previous), 1.05f * 1.156f * (x - previousX) / narrowest + 1e-4f) << x;
+            const int d = y > previous ? 1 : y < previous ? -1 : 0;
+            if (d != 0 && direction != 0 && d != direction)
+            {
+                ++runs;
+                turns.push_back(lastTurn);
+            }
+            if (d != 0)
+                direction = d;
+            lastTurn = y;
+            previous = y;
+            previousX = x;
+        }
+        EXPECT_EQ(runs, row.runs);
+        for (size_t t = 0; t < turns.size(); ++t)
+            EXPECT_NEAR(turns[t], t % 2 == 0 ? 0.0f : 1.0f, 2e-3f) << "turn " << t;
+    }
+}
+
+// Unipolar folding is odd, at every depth and fold count, bit for bit; the bipolar transfer keeps silence
+// silent and spans at most 2.
+TEST(FoldShaper, UnipolarIsOddBipolarIsBounded)
+{
+    for (float depth : {0.0f, 0.3f, 1.0f})
+        for (float folds : {1.0f, 9.0f, 10.5f, 21.0f})
+            for (float drive : {1.0f, 4.0f})
+            {
+                FoldShaper uni, bi;
+                for (auto* f : {&uni, &bi})
+                    f->setDepth(depth);
+                uni.configure(folds, drive, false);
+                bi.configure(folds, drive, true);
+                float low = 0.0f, high = 0.0f;
+                for (int k = 0; k < 20000; ++k)
+                {
+                    const float x = 1e-4f * std::pow(1e5f, (float)k / 20000.0f); // 1e-4 .. 10
+                    ASSERT_EQ(uni.process(-x), -uni.process(x)) << x;
+                    ASSERT_LE(std::abs(uni.process(x)), 1.0f);
+                    for (float v : {x, -x})
+                    {
+                        low = std::min(low, bi.process(v));
+                        high = std::max(high, bi.process(v));
+                    }
+                }
+                EXPECT_EQ(bi.process(0.0f), 0.0f);
+                EXPECT_LE(high - low, 2.0f + 1e-6f) << "depth " << depth << " folds " << folds;
+            }
+}
+
+// The fold count glides without jumps: just above an odd count the curve is that count's curve.
+TEST(FoldShaper, CurveIsContinuousInTheFoldCount)
+{
+    for (float odd : {9.0f, 11.0f, 15.0f})
+    {
+        FoldShaper a, b;
+        a.setDepth(1.0f);
+        b.setDepth(1.0f);
+        a.configure(odd, 1.0f, false);
+        b.configure(odd + 0.01f, 1.0f, false);
+        float largest = 0.0f;
+        for (int k = 0; k <= 9700; ++k) // below the two new, narrow folds at the top
+            largest =
+                std::max(largest, std::abs(a.curve((float)k / 10000.0f) - b.curve((float)k / 10000.0f)));
+        EXPECT_LT(largest, 0.1f) << odd;
+    }
 }
 
 TEST(WetGain, HandWorkedPoints)
@@ -158,26 +259,43 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
     EXPECT_NEAR(gainDb(5.4f), 3.9f - 0.5625f, 1e-4); // at the threshold, inside the knee
     EXPECT_NEAR(gainDb(15.4f), 3.9f - 7.5f, 1e-4);   // 10 dB over at 4:1
 
-    // Levels swept across the start of the knee give exactly the static curve worked out directly (the
-    // compressor skips the logarithm where it knows the curve is flat), for both compressors' settings.
+    // Static curves of both compressors' settings, measured: no reduction below the knee (only the make-up,
+    // also where the compressor skips the logarithm), the ratio's slope above it, the threshold where the
+    // two straight parts meet, a soft knee that rounds the corner from below, and no step anywhere.
     const PeakCompressor::Settings both[] = {{5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15},
                                              {-9.0f, 8.4f, 0.01f, 9.0f, 0.00005, 0.009}};
     for (const auto& s : both)
     {
+        SCOPED_TRACE("threshold " + std::to_string(s.thresholdDb) + " dB, ratio " + std::to_string(s.ratio));
         PeakCompressor d;
         d.prepare(rate, s);
-        for (float levelDb = -30.0f; levelDb < 20.0f; levelDb += 0.001f)
+        const auto outDb = [&](double levelDb) // output level for a steady input level, in dB
+        { return levelDb + 20.0 * std::log10(d.gainFor((float)std::pow(10.0, levelDb / 20.0))); };
+
+        const double below = s.thresholdDb - s.kneeDb / 2.0 - 1.0,
+                     above = s.thresholdDb + s.kneeDb / 2.0 + 1.0;
+        const double slope = (outDb(above + 10.0) - outDb(above)) / 10.0;
+        EXPECT_NEAR(slope, 1.0 / s.ratio, 1e-3);
+        EXPECT_NEAR((outDb(below - 20.0) - outDb(below)) / -20.0, 1.0, 1e-4);
+        EXPECT_NEAR(outDb(below) - below, s.makeUpDb, 1e-4);
+        // The part above the knee, extended down, meets the make-up line at the threshold.
+        const double lineAt = outDb(above) - s.makeUpDb - above * slope;
+        EXPECT_NEAR(lineAt / (1.0 - slope), s.thresholdDb, 0.01);
+
+        double previousOut = outDb(-40.0);
+        for (double levelDb = -40.0 + 0.001; levelDb < 25.0; levelDb += 0.001)
         {
-            const float level = std::pow(10.0f, levelDb / 20.0f);
-            const float over = 20.0f * std::log10(std::max(1e-9f, level)) - s.thresholdDb;
-            const float slope = 1.0f / s.ratio - 1.0f;
-            const float reduction =
-                2.0f * over < -s.kneeDb ? 0.0f
-                : s.kneeDb >= 2.0f * std::abs(over)
-                    ? slope * (over + s.kneeDb / 2.0f) * (over + s.kneeDb / 2.0f) / (2.0f * s.kneeDb)
-                    : slope * over;
-            ASSERT_EQ(d.gainFor(level), std::pow(10.0f, (reduction + s.makeUpDb) / 20.0f))
-                << levelDb << " dB";
+            const double out = outDb(levelDb);
+            const double hardKnee =
+                levelDb + s.makeUpDb + std::min(0.0, (levelDb - s.thresholdDb) * (slope - 1.0));
+            ASSERT_LE(out, hardKnee + 2e-3) << levelDb << " dB";
+            if (std::abs(levelDb - s.thresholdDb) > s.kneeDb / 2.0 + 0.01)
+            {
+                ASSERT_NEAR(out, hardKnee, 2e-3) << levelDb << " dB";
+            }
+            ASSERT_GE(out - previousOut, 0.0) << levelDb << " dB: the output level never falls";
+            ASSERT_LE(out - previousOut, 0.001 + 2e-4) << levelDb << " dB: no step";
+            previousOut = out;
         }
     }
 

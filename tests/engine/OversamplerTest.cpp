@@ -1,5 +1,5 @@
-// The linear-phase oversampler against the framework's FIR oversampler built from the same designs,
-// and both oversamplers' latencies against the delay a signal actually gets.
+// Both oversamplers against the framework's oversamplers built from the same designs, and their latencies
+// against the delay a signal actually gets.
 #include "engine/Oversamplers.h"
 
 #include <gtest/gtest.h>
@@ -104,52 +104,58 @@ juce::AudioBuffer<float> sine(double hz, double rate, int frames)
 }
 } // namespace
 
-TEST(FirOversampler, MatchesTheFrameworksFirOversampler)
+namespace
 {
-    FirOversampler ours;
-    ours.prepare(300);
-    juce::dsp::Oversampling<float> framework(
-        2, 4, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    framework.initProcessing(300);
-
-    EXPECT_EQ((float)ours.getLatency(), framework.getLatencyInSamples());
-
-    const auto in = noise(5000, 3);
-    std::vector<float> highOurs, highFramework;
-    const auto a = roundTrip(ours, in, 300, &highOurs);
-    const auto b = frameworkRoundTrip(framework, in, 300, &highFramework);
-
-    ASSERT_EQ(highOurs.size(), highFramework.size());
-    EXPECT_LT(maxDifference(highOurs.data(), highFramework.data(), (int)highOurs.size()), 1e-5);
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_LT(maxDifference(a.getReadPointer(ch), b.getReadPointer(ch), in.getNumSamples()), 1e-5);
-}
-
-TEST(IirOversampler, MatchesTheFrameworksIirOversampler)
+// One of our oversamplers against the framework's, built from the same designs: the same latency, the same
+// high-rate signal and the same round trip, to `tolerance`; one channel alone gives exactly what that
+// channel gives in stereo.
+template <typename Ours>
+void expectSameAsTheFrameworks(juce::dsp::Oversampling<float>::FilterType type, int seed, double tolerance)
 {
-    IirOversampler ours;
+    Ours ours;
     ours.prepare(300);
-    juce::dsp::Oversampling<float> framework(2, 4, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                             true, true);
+    juce::dsp::Oversampling<float> framework(2, 4, type, true, true);
     framework.initProcessing(300);
     EXPECT_EQ((float)ours.getLatency(), framework.getLatencyInSamples());
 
-    const auto in = noise(5000, 4);
+    const auto in = noise(5000, seed);
     std::vector<float> highOurs, highFramework;
     const auto a = roundTrip(ours, in, 300, &highOurs);
     const auto b = frameworkRoundTrip(framework, in, 300, &highFramework);
     ASSERT_EQ(highOurs.size(), highFramework.size());
-    EXPECT_LT(maxDifference(highOurs.data(), highFramework.data(), (int)highOurs.size()), 1e-6);
+    EXPECT_LT(maxDifference(highOurs.data(), highFramework.data(), (int)highOurs.size()), tolerance);
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_LT(maxDifference(a.getReadPointer(ch), b.getReadPointer(ch), in.getNumSamples()), 1e-6);
+        EXPECT_LT(maxDifference(a.getReadPointer(ch), b.getReadPointer(ch), in.getNumSamples()), tolerance);
 
-    // One channel alone gives what that channel gives in stereo.
-    IirOversampler mono;
+    Ours mono;
     mono.prepare(300);
     juce::AudioBuffer<float> left(1, in.getNumSamples());
     left.copyFrom(0, 0, in, 0, 0, in.getNumSamples());
     const auto m = roundTrip(mono, left, 300);
     EXPECT_EQ(maxDifference(m.getReadPointer(0), a.getReadPointer(0), in.getNumSamples()), 0.0);
+}
+} // namespace
+
+TEST(Oversamplers, MatchTheFrameworksOversamplers)
+{
+    using Framework = juce::dsp::Oversampling<float>;
+    struct Row
+    {
+        const char* what;
+        Framework::FilterType type;
+        int seed;
+        double tolerance;
+    };
+    const Row table[] = {{"linear phase (FIR)", Framework::filterHalfBandFIREquiripple, 3, 1e-5},
+                         {"low latency (IIR)", Framework::filterHalfBandPolyphaseIIR, 4, 1e-6}};
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(row.what);
+        if (row.type == Framework::filterHalfBandFIREquiripple)
+            expectSameAsTheFrameworks<FirOversampler>(row.type, row.seed, row.tolerance);
+        else
+            expectSameAsTheFrameworks<IirOversampler>(row.type, row.seed, row.tolerance);
+    }
 }
 
 TEST(Oversamplers, ReportedLatencyIsTheSignalsDelay)

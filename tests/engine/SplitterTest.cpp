@@ -179,16 +179,9 @@ TEST(LinearPhaseSplitter, EqualsDirectConvolution)
     }
 }
 
-TEST(LinearPhaseSplitter, PositionsAndGlide)
+// The split knob's mapping to a position is measured through the engine (FoldEngineTest).
+TEST(LinearPhaseSplitter, Glide)
 {
-    // Position for a split frequency, as the parameter update computes it.
-    const auto positionFor = [](double hz)
-    { return std::clamp(6.0 * std::log2(hz / 100.0) + 6.0, 0.0, 12.0); };
-    EXPECT_DOUBLE_EQ(positionFor(50.0), 0.0);
-    EXPECT_DOUBLE_EQ(positionFor(100.0), 6.0);
-    EXPECT_DOUBLE_EQ(positionFor(200.0), 12.0);
-    EXPECT_NEAR(positionFor(106.0), 6.504, 5e-4); // weights 0.496 on kernel 6, 0.504 on kernel 7
-
     // 50 Hz to 200 Hz: a quarter step per 256 samples, so 48 blocks after the first boundary.
     LinearPhaseSplitter splitter;
     splitter.prepare(SplitterKernelTable::acquire(48000.0), 0.0f);

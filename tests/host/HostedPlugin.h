@@ -1,7 +1,12 @@
 #pragma once
 
+#include "support/RunProcess.h"
+
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
 
 // Helpers for tests that load the built plug-in through the framework's own plug-in hosting.
 namespace hosted
@@ -51,6 +56,90 @@ inline void expectDelayedInput(const juce::AudioBuffer<float>& input, const juce
         for (int i = from; i + latency < input.getNumSamples(); ++i)
             ASSERT_EQ(output.getSample(ch, i + latency), input.getSample(ch, i))
                 << "channel " << ch << " sample " << i;
+}
+
+// Selects "Original" by its name (an LV2 host lists the presets in no fixed order) the way the host does,
+// then prepares twice: the first run applies what the program
+// change left for the audio thread, and the second prepare starts from those values with nothing ramping,
+// as the renderer does.
+inline void prepareOriginal(juce::AudioPluginInstance& plugin, double rate, int block)
+{
+    int original = -1;
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName(i) == "Original")
+            original = i;
+    ASSERT_GE(original, 0);
+    plugin.setCurrentProgram(original);
+    plugin.prepareToPlay(rate, block);
+    juce::AudioBuffer<float> silence(2, block);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock(silence, midi);
+    plugin.releaseResources();
+    plugin.prepareToPlay(rate, block);
+}
+
+// The same input through boomcurl-render's "Original", raw (latency included), cut to the input's length.
+inline juce::AudioBuffer<float> renderToolOutput(const juce::AudioBuffer<float>& input, double rate,
+                                                 int block)
+{
+    const juce::TemporaryFile in(".wav"), out(".wav");
+    juce::WavAudioFormat wav;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            in.getFile().createOutputStream().release(), rate, (unsigned)input.getNumChannels(), 32, {}, 0));
+        EXPECT_NE(writer, nullptr);
+        if (writer == nullptr)
+            return {};
+        writer->writeFromAudioSampleBuffer(input, 0, input.getNumSamples());
+    }
+    const auto result = runProcess({BOOMCURL_RENDER_EXE, in.getFile().getFullPathName().toStdString(),
+                                    out.getFile().getFullPathName().toStdString(), "--program", "1", "--raw",
+                                    "--block", std::to_string(block)});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(out.getFile().createInputStream().release(), true));
+    EXPECT_NE(reader, nullptr);
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> rendered(input.getNumChannels(), input.getNumSamples());
+    reader->read(&rendered, 0, input.getNumSamples(), 0, true, true);
+    return rendered;
+}
+
+// Level of the difference between two renders relative to the second one, in dB.
+inline double differenceDb(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double err = 0.0, ref = 0.0;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const double d = (double)a.getSample(ch, i) - b.getSample(ch, i);
+            err += d * d;
+            ref += (double)b.getSample(ch, i) * b.getSample(ch, i);
+        }
+    return 10.0 * std::log10(std::max(err, 1e-300) / std::max(ref, 1e-300));
+}
+
+// "Original" through the hosted plug-in against the renderer on the same noise: the same sound to within
+// float rounding, and far from the delayed input (so the program did reach the audio path).
+inline void expectOriginalSoundsAsTheRenderer(juce::AudioPluginInstance& plugin, double rate)
+{
+    ASSERT_NO_FATAL_FAILURE(prepareOriginal(plugin, rate, 512));
+    const auto input = noise(2, 24000, 13);
+    const auto output = process(plugin, input, 512);
+    const int latency = plugin.getLatencySamples();
+    plugin.releaseResources();
+    const auto reference = renderToolOutput(input, rate, 512);
+    ASSERT_EQ(reference.getNumSamples(), input.getNumSamples());
+    EXPECT_LT(differenceDb(output, reference), -100.0);
+
+    ASSERT_GT(latency, 0);
+    juce::AudioBuffer<float> delayed(2, input.getNumSamples());
+    delayed.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        delayed.copyFrom(ch, latency, input, ch, 0, input.getNumSamples() - latency);
+    EXPECT_GT(differenceDb(output, delayed), -10.0) << "the folded path, not the dry one";
 }
 
 // The parameters the plug-in declares, without any the host adds on its own (program changes).

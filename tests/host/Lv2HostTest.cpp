@@ -36,3 +36,20 @@ TEST(Lv2Host, LoadsByUriAndProcesses)
     EXPECT_EQ(plugin->getLatencySamples(), 4704 + 67); // read from the latency port while running
     plugin->releaseResources();
 }
+
+// "Original" (the bundle's preset) through the LV2 sounds as the renderer's: the folded path, not only the
+// dry one, reaches the host unchanged.
+TEST(Lv2Host, OriginalProgramSoundsAsTheRenderer)
+{
+    juce::LV2PluginFormat format;
+    const auto bundle = juce::File(BOOMCURL_LV2_BUNDLE);
+    format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false,
+                                 false);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, BOOMCURL_LV2_URI);
+    ASSERT_EQ(found.size(), 1);
+    auto plugin = hosted::create(format, *found[0], 44100.0, 512);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->getNumPrograms(), 2);
+    hosted::expectOriginalSoundsAsTheRenderer(*plugin, 44100.0);
+}

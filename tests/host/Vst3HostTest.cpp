@@ -99,3 +99,12 @@ TEST_F(Vst3Host, StateRoundTripAndAudio)
     hosted::expectDelayedInput(input, hosted::process(*copy, input, 256), 5120 + 67, 2000);
     copy->releaseResources();
 }
+
+// "Original" through the VST3 sounds as the renderer's: the folded path, not only the dry one, reaches the
+// host unchanged.
+TEST_F(Vst3Host, OriginalProgramSoundsAsTheRenderer)
+{
+    auto plugin = hosted::create(format, *found[0]);
+    ASSERT_NE(plugin, nullptr);
+    hosted::expectOriginalSoundsAsTheRenderer(*plugin, 48000.0);
+}

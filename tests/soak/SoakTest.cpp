@@ -123,33 +123,49 @@ TEST(Soak, EverythingMovingAtOnce)
               << std::endl;
 }
 
-// Eight instances prepared and run at once on eight threads share one kernel table; they are destroyed
-// in a scrambled order.
+namespace
+{
+// What one instance gives for a seed: "Original", stereo noise from that seed, 100 blocks of 512.
+juce::AudioBuffer<float> renderSeed(BoomCurlAudioProcessor& p, int seed)
+{
+    constexpr int block = 512, blocks = 100;
+    p.prepareToPlay(48000.0, block);
+    juce::AudioBuffer<float> out(2, block * blocks);
+    juce::MidiBuffer midi;
+    juce::Random random(seed);
+    for (int pos = 0; pos < out.getNumSamples(); pos += block)
+    {
+        juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, pos, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < block; ++s)
+                view.setSample(ch, s, random.nextFloat() - 0.5f);
+        p.processBlock(view, midi);
+    }
+    return out;
+}
+
+std::unique_ptr<BoomCurlAudioProcessor> originalProcessor()
+{
+    auto p = std::make_unique<BoomCurlAudioProcessor>();
+    p->setCurrentProgram(1);
+    return p;
+}
+} // namespace
+
+// Eight instances prepared and run at once on eight threads share one kernel table and nothing else: each
+// one's output is, bit for bit, what a single instance on its own gives for the same input. They are
+// destroyed in a scrambled order.
 TEST(Soak, ManyInstancesShareOneTable)
 {
     constexpr int count = 8;
     std::vector<std::unique_ptr<BoomCurlAudioProcessor>> instances;
     for (int i = 0; i < count; ++i)
-        instances.push_back(std::make_unique<BoomCurlAudioProcessor>());
+        instances.push_back(originalProcessor());
 
+    std::vector<juce::AudioBuffer<float>> outputs((size_t)count);
     std::vector<std::thread> threads;
     for (int i = 0; i < count; ++i)
-        threads.emplace_back(
-            [&, i]
-            {
-                auto& p = *instances[(size_t)i];
-                p.prepareToPlay(48000.0, 512);
-                juce::AudioBuffer<float> b(2, 512);
-                juce::MidiBuffer midi;
-                juce::Random random(i);
-                for (int block = 0; block < 200; ++block)
-                {
-                    for (int ch = 0; ch < 2; ++ch)
-                        for (int s = 0; s < 512; ++s)
-                            b.setSample(ch, s, random.nextFloat() - 0.5f);
-                    p.processBlock(b, midi);
-                }
-            });
+        threads.emplace_back([&, i] { outputs[(size_t)i] = renderSeed(*instances[(size_t)i], i); });
     for (auto& t : threads)
         t.join();
 
@@ -160,4 +176,13 @@ TEST(Soak, ManyInstancesShareOneTable)
     for (int i : {3, 0, 7, 1, 5, 2, 6, 4})
         instances[(size_t)i].reset();
     EXPECT_EQ(table.use_count(), 1);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto alone = renderSeed(*originalProcessor(), i);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < alone.getNumSamples(); ++s)
+                ASSERT_EQ(outputs[(size_t)i].getSample(ch, s), alone.getSample(ch, s))
+                    << "instance " << i << " channel " << ch << " sample " << s;
+    }
 }

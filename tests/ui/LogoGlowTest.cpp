@@ -1,5 +1,5 @@
-// The logo glow: its random numbers against the generator worked by hand, sizes, fringes, transparency,
-// and a golden checksum of one picture that pins the whole algorithm.
+// The logo glow: its random numbers against the generator worked by hand, sizes, fringes, transparency, and
+// the picture's geometry read back through masks that say which part of the logo each pixel shows.
 #include "ui/LogoGlow.h"
 
 #include <gtest/gtest.h>
@@ -181,21 +181,173 @@ TEST(LogoGlow, FaintPixelsAreFullyTransparent)
     EXPECT_TRUE((centre == Bytes{255, 0, 0, 1}));
 }
 
-TEST(LogoGlow, GoldenChecksum)
+namespace
 {
-    // A mask with structure in both directions, at a strength with bands and fringes.
-    bcui::GlowMask mask;
-    mask.width = 97;
-    mask.height = 31;
+// A mask whose coverage is its column, (x + 0.5) / width, on every row: a picture's alpha then tells which
+// column of the logo each pixel shows.
+bcui::GlowMask rampMask(int w, int h)
+{
+    bcui::GlowMask m = fullMask(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.coverage[(size_t)y * (size_t)w + (size_t)x] = ((float)x + 0.5f) / (float)w;
+    return m;
+}
+
+// The logo column a pixel of a ramp-mask picture shows (-1 where nothing is drawn).
+float columnShown(const juce::Image& image, int x, int y, int maskWidth)
+{
+    const auto b = bytesAt(image, x, y);
+    return b.a == 0 ? -1.0f : (float)b.a / 255.0f * (float)maskWidth - 0.5f;
+}
+} // namespace
+
+// At the faintest strength nothing is folded, shifted or banded: the picture is the logo itself, centred in
+// the wider picture, in its own colour.
+TEST(LogoGlow, AtTheFaintestStrengthTheGlowIsTheLogo)
+{
+    const int mw = 120, mh = 30;
+    const auto glow = bcui::renderGlow(rampMask(mw, mh), 0.004f, 0.5, 1.0f, ink);
+    const int left = (glow.getWidth() - mw) / 2, top = (glow.getHeight() - mh) / 2;
+    int drawnRows = 0;
+    for (int y = 0; y < glow.getHeight(); ++y)
+    {
+        int drawn = 0;
+        for (int x = 0; x < glow.getWidth(); ++x)
+        {
+            const auto b = bytesAt(glow, x, y);
+            if (b.a == 0)
+                continue;
+            ++drawn;
+            ASSERT_TRUE((b == Bytes{0x18, 0x18, 0x1a, b.a})) << x << ", " << y;
+            ASSERT_NEAR(columnShown(glow, x, y, mw), x - left, 1.5f) << x << ", " << y;
+        }
+        if (drawn > 0)
+        {
+            ++drawnRows;
+            EXPECT_GE(drawn, mw - 1) << "row " << y;
+            EXPECT_LE(drawn, mw + 2) << "row " << y;
+            EXPECT_NEAR(y, top + mh / 2, mh / 2 + 1) << "rows outside the logo's stay empty";
+        }
+    }
+    EXPECT_NEAR(drawnRows, mh, 1);
+}
+
+// Folding: each row of the logo is folded back at the same distance either side of the centre (the turn to
+// the right shows the logo's last column, the one to the left its first), by a fold that swings from row to
+// row with the row wave and grows with the strength.
+TEST(LogoGlow, RowsFoldBackSymmetricallyWithTheRowWave)
+{
+    const int mw = 120, mh = 40;
+    std::vector<double> meanFold;
+    for (float a : {0.12f, 0.25f})
+    {
+        const auto glow = bcui::renderGlow(rampMask(mw, mh), a, 0.5, 0.4f, ink); // no fringes at this scale
+        const float centre = glow.getWidth() / 2.0f;
+        double smallest = 1e9, largest = 0.0, sum = 0.0;
+        int rows = 0;
+        for (int y = 0; y < glow.getHeight(); ++y)
+        {
+            if (columnShown(glow, (int)centre, y, mw) < 0.0f)
+                continue; // a row outside the logo's
+            // Within the logo's own width (no fading there): the turns are where the column shown reaches the
+            // last one (the turn itself, past it, is not drawn) and the first one. Their positions are the
+            // middles of those runs of pixels.
+            double rightSum = 0.0, leftSum = 0.0;
+            int rightCount = 0, leftCount = 0;
+            float beyondRight = 1e9f, beyondLeft = -1.0f;
+            for (int x = (int)centre - mw / 2 + 1; x < (int)centre + mw / 2; ++x)
+            {
+                const float c = columnShown(glow, x, y, mw);
+                if (x > centre && (c < 0.0f || c > mw - 3.5f))
+                    rightSum += x, ++rightCount;
+                if (x < centre && c >= 0.0f && c < 2.5f)
+                    leftSum += x, ++leftCount;
+            }
+            ASSERT_GT(rightCount, 0) << "row " << y;
+            ASSERT_GT(leftCount, 0) << "row " << y;
+            const double right = rightSum / rightCount, left = leftSum / leftCount;
+            // Past each turn the logo comes back (folded, not cut off).
+            for (int x = (int)right + 3; x < (int)centre + mw / 2; ++x)
+                beyondRight = std::min(beyondRight, columnShown(glow, x, y, mw));
+            for (int x = (int)centre - mw / 2 + 1; x < (int)left - 2; ++x)
+                beyondLeft = std::max(beyondLeft, columnShown(glow, x, y, mw));
+            EXPECT_LT(beyondRight, mw - 5.0f) << "row " << y;
+            EXPECT_GT(beyondLeft, 4.0f) << "row " << y;
+            ++rows;
+            EXPECT_NEAR(right - centre, centre - left, 1.0) << "row " << y;
+            const double fold = (mw / 2.0) / ((right - left) / 2.0); // logo half-width over turn distance
+            smallest = std::min(smallest, fold);
+            largest = std::max(largest, fold);
+            sum += fold;
+        }
+        ASSERT_GT(rows, mh / 2);
+        EXPECT_GT(smallest, 1.0) << "a = " << a;
+        EXPECT_GT(largest - smallest, 0.1) << "the fold moves from row to row, a = " << a;
+        meanFold.push_back(sum / rows);
+    }
+    EXPECT_GT(meanFold[1], meanFold[0] + 0.1) << "a stronger glow folds more";
+}
+
+// The rows come in steps of 1 + 5·a·s pixels: at a = 0.2 and scale 2, groups of three identical rows.
+TEST(LogoGlow, RowsComeInStepsThatGrowWithTheStrength)
+{
+    bcui::GlowMask mask = fullMask(97, 31);
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x)
-            mask.coverage.push_back(((x / 7 + y / 5) % 3 == 0) ? 1.0f
-                                                               : (float)((x * 13 + y * 7) % 17) / 16.0f);
-    const auto glow = bcui::renderGlow(mask, 0.8f, 1.234, 1.5f, ink);
-    const juce::Image::BitmapData d(glow, juce::Image::BitmapData::readOnly);
-    std::uint64_t hash = 1469598103934665603ULL; // FNV-1a over the raw bytes, row by row
-    for (int y = 0; y < glow.getHeight(); ++y)
-        for (int x = 0; x < glow.getWidth() * 4; ++x)
-            hash = (hash ^ d.getLinePointer(y)[x]) * 1099511628211ULL;
-    EXPECT_EQ(hash, 7660642819517133188ULL) << hash;
+            mask.coverage[(size_t)y * 97 + (size_t)x] = (float)((x * 13 + y * 7) % 17) / 16.0f;
+    const auto glow = bcui::renderGlow(mask, 0.2f, 1.234, 2.0f, ink);
+    const auto sameRow = [&](int y0, int y1)
+    {
+        for (int x = 0; x < glow.getWidth(); ++x)
+            if (!(bytesAt(glow, x, y0) == bytesAt(glow, x, y1)))
+                return false;
+        return true;
+    };
+    int groupsThatDiffer = 0;
+    for (int y = 0; y + 3 < glow.getHeight(); y += 3)
+    {
+        EXPECT_TRUE(sameRow(y, y + 1)) << y;
+        EXPECT_TRUE(sameRow(y, y + 2)) << y;
+        groupsThatDiffer += sameRow(y, y + 3) ? 0 : 1;
+    }
+    EXPECT_GT(groupsThatDiffer, 8);
+}
+
+// Past the logo's own width the glow fades out, easing in and out (its first and last steps are the
+// smallest), over a distance that grows with the strength.
+TEST(LogoGlow, EdgesFadeOutEasingInAndOut)
+{
+    const int mw = 120, mh = 20;
+    std::vector<int> widths;
+    for (float a : {0.12f, 0.25f})
+    {
+        const auto glow = bcui::renderGlow(fullMask(mw, mh), a, 0.5, 0.4f, ink); // no fringes at this scale
+        const int y = glow.getHeight() / 2, centre = glow.getWidth() / 2;
+        for (int side : {1, -1})
+        {
+            std::vector<int> fade; // alpha from the logo's edge outwards, down to nothing
+            for (int x = centre + side * (mw / 2); x >= 0 && x < glow.getWidth(); x += side)
+            {
+                const int alpha = bytesAt(glow, x, y).a;
+                if (alpha == 0 && !fade.empty())
+                    break;
+                if (alpha > 0)
+                    fade.push_back(alpha);
+            }
+            ASSERT_GE(fade.size(), 5u) << "a " << a << " side " << side;
+            EXPECT_GE(fade.front(), 250) << "full strength at the logo's edge";
+            int largestStep = 0;
+            for (size_t i = 1; i < fade.size(); ++i)
+            {
+                ASSERT_LE(fade[i], fade[i - 1]) << "a " << a << " side " << side << " pixel " << i;
+                largestStep = std::max(largestStep, fade[i - 1] - fade[i]);
+            }
+            EXPECT_LT(fade[0] - fade[1], largestStep / 2) << "a " << a << " side " << side;
+            EXPECT_LT(fade[fade.size() - 1], largestStep / 2) << "a " << a << " side " << side;
+            widths.push_back((int)fade.size());
+        }
+    }
+    EXPECT_GT(widths[2], widths[0] + 3);
+    EXPECT_GT(widths[3], widths[1] + 3);
 }

@@ -177,39 +177,212 @@ TEST(AudioPath, AmountZeroIgnoresDriveAndSquash)
     }
 }
 
-// Bypass gives the aligned dry signal after its 20 ms ramp, and switching it on and off makes no jump
-// bigger than the signal's own.
+namespace
+{
+using Setting = std::pair<const char*, float>;
+
+// "Original" with the soft clip off, the given settings applied before prepare (so nothing ramps), then
+// the whole input in 512-sample blocks.
+juce::AudioBuffer<float> renderOriginal(const juce::AudioBuffer<float>& in, float phase,
+                                        std::initializer_list<Setting> settings)
+{
+    BoomCurlAudioProcessor p;
+    p.setCurrentProgram(1);
+    setPlain(p, "safety", 0.0f);
+    setPlain(p, "phase", phase);
+    for (const auto& [id, value] : settings)
+        if (id != nullptr)
+            setPlain(p, id, value);
+    p.prepareToPlay(48000.0, 512);
+    return render(p, in, 512);
+}
+
+// Complex amplitude of a tone in the first channel over [from, from + length), in whole periods.
+std::complex<double> toneAt(const juce::AudioBuffer<float>& b, double hz, int from, int length)
+{
+    std::complex<double> sum;
+    for (int i = from; i < from + length; ++i)
+        sum += (double)b.getSample(0, i) * std::polar(1.0, -2.0 * M_PI * hz * i / 48000.0);
+    return 2.0 * sum / (double)length;
+}
+
+double levelDb(std::complex<double> v)
+{
+    return 20.0 * std::log10(std::max(std::abs(v), 1e-30));
+}
+} // namespace
+
+// The folded path through the processor against independent renders of the same input: mix blends the
+// renders at 0 and 100 % sample by sample, output is a plain gain, the soft clip holds its ceiling, the
+// folder adds odd harmonics, and sub scales the low band by its gain.
+TEST(AudioPath, FoldedPathAgainstIndependentRenders)
+{
+    enum class Check
+    {
+        blend,       // value v: out(v) = (1 - v/100)·out(a) + v/100·out(b), a = 0, b = 100
+        gain,        // out(v) = 10^(dB/20)·out(reference)
+        ceiling,     // soft clip on: every sample within ±1, and the clip is reached (a loud low band)
+        oddHarmonic, // quiet 1 kHz sine, squash off (the rest of the path stays linear): third and fifth
+                     // harmonics present at v, absent at the reference
+        lowBandGain, // 30 Hz level changes by dB against the reference (the 1 kHz part folds on top)
+    };
+    struct Row
+    {
+        const char* what;
+        Check check;
+        const char* id;
+        float value, reference, db;
+        Setting held; // the same in every render of the row
+    };
+    const Row table[] = {
+        {"mix 30 %", Check::blend, "mix", 30.0f, 0.0f, 0.0f, {}},
+        {"mix 75 %", Check::blend, "mix", 75.0f, 0.0f, 0.0f, {}},
+        {"output +6 dB", Check::gain, "output", 6.0f, 0.0f, 6.0f, {}},
+        {"output -9.5 dB", Check::gain, "output", -9.5f, 0.0f, -9.5f, {}},
+        {"soft clip at output +12 dB", Check::ceiling, "output", 12.0f, 0.0f, 0.0f, {}},
+        {"amount 80 % against 0 %", Check::oddHarmonic, "amount", 80.0f, 0.0f, 0.0f, {"squash", 0.0f}},
+        {"sub +12 dB", Check::lowBandGain, "sub", 12.0f, 0.0f, 12.0f, {}},
+        {"sub -12 dB", Check::lowBandGain, "sub", -12.0f, 0.0f, -12.0f, {}},
+    };
+
+    const int n = 24000, from = 9600, length = 14400; // 300 ms measured, past latency and fade-in
+    const auto noisy = noise(2, n, 21);
+    const auto tone = sine(2, n, 1000.0, 48000.0, 0.05f);
+    auto lowAndHigh = sine(2, n, 30.0, 48000.0, 0.4f);
+    for (int ch = 0; ch < 2; ++ch)
+        lowAndHigh.addFrom(ch, 0, sine(1, n, 1000.0, 48000.0, 0.3f), 0, 0, n);
+
+    for (const auto& row : table)
+        for (float phase : {0.0f, 1.0f})
+        {
+            SCOPED_TRACE(std::string(row.what) + (phase > 0 ? ", low latency" : ", linear phase"));
+            const auto& in = row.check == Check::oddHarmonic                                  ? tone
+                             : row.check == Check::lowBandGain || row.check == Check::ceiling ? lowAndHigh
+                                                                                              : noisy;
+            const auto out = renderOriginal(in, phase, {row.held, {row.id, row.value}});
+            const auto ref = renderOriginal(in, phase, {row.held, {row.id, row.reference}});
+            switch (row.check)
+            {
+            case Check::blend:
+            {
+                const auto full = renderOriginal(in, phase, {row.held, {row.id, 100.0f}});
+                const double m = row.value / 100.0;
+                double largest = 0.0;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double expected = (1.0 - m) * ref.getSample(ch, i) + m * full.getSample(ch, i);
+                        ASSERT_NEAR(out.getSample(ch, i), expected, 2e-6 + 1e-5 * std::abs(expected))
+                            << "channel " << ch << " sample " << i;
+                        largest =
+                            std::max(largest, (double)std::abs(ref.getSample(ch, i) - full.getSample(ch, i)));
+                    }
+                EXPECT_GT(largest, 0.1) << "the two ends differ, so the blend is seen";
+                break;
+            }
+            case Check::gain:
+            {
+                const double g = std::pow(10.0, row.db / 20.0);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_NEAR(out.getSample(ch, i), g * ref.getSample(ch, i),
+                                    1e-6 + 1e-5 * std::abs(g * ref.getSample(ch, i)))
+                            << "channel " << ch << " sample " << i;
+                break;
+            }
+            case Check::ceiling:
+            {
+                const auto clipped =
+                    renderOriginal(in, phase, {row.held, {row.id, row.value}, {"safety", 1.0f}});
+                float peakClipped = 0.0f, peakOpen = 0.0f;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        ASSERT_LE(std::abs(clipped.getSample(ch, i)), 1.0f)
+                            << "channel " << ch << " sample " << i;
+                        peakClipped = std::max(peakClipped, std::abs(clipped.getSample(ch, i)));
+                        peakOpen = std::max(peakOpen, std::abs(out.getSample(ch, i)));
+                    }
+                EXPECT_GT(peakOpen, 1.5f) << "without the clip the same render goes well past the ceiling";
+                EXPECT_GT(peakClipped, 0.95f);
+                break;
+            }
+            case Check::oddHarmonic:
+                for (double k : {3.0, 5.0})
+                {
+                    const double folded = levelDb(toneAt(out, k * 1000.0, from, length)) -
+                                          levelDb(toneAt(out, 1000.0, from, length));
+                    const double clean = levelDb(toneAt(ref, k * 1000.0, from, length)) -
+                                         levelDb(toneAt(ref, 1000.0, from, length));
+                    EXPECT_GT(folded, -40.0) << "harmonic " << k;
+                    EXPECT_LT(clean, -90.0) << "harmonic " << k;
+                }
+                break;
+            case Check::lowBandGain:
+                EXPECT_NEAR(levelDb(toneAt(out, 30.0, from, length)) -
+                                levelDb(toneAt(ref, 30.0, from, length)),
+                            row.db, 0.1);
+                break;
+            }
+        }
+}
+
+// Bypass crossfades linearly over 20 ms between the wet render (the same input never bypassed) and the
+// input delayed by the reported latency, in both directions, and is exactly one or the other outside the
+// ramps.
 TEST(AudioPath, BypassCrossfadesToTheDelayedInput)
 {
     const double rate = 48000.0;
-    BoomCurlAudioProcessor p;
-    p.setCurrentProgram(1);
-    setPlain(p, "phase", 1.0f);
-    p.prepareToPlay(rate, 480);
-    const int latency = p.getLatencySamples();
-    const auto in = sine(2, 48000, 220.0, rate);
-    juce::AudioBuffer<float> out(in);
-    juce::MidiBuffer midi;
-    float largestStep = 0.0f, largestStepWhileSwitching = 0.0f;
-    for (int pos = 0, block = 0; pos < 48000; pos += 480, ++block)
+    const int block = 480, ramp = 960, on = 40 * block, off = 70 * block, n = 100 * block;
+    const auto in = sine(2, n, 220.0, rate);
+    for (float phase : {0.0f, 1.0f})
     {
-        juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, pos, 480);
-        if (block >= 40 && block < 70)
-            p.processBlockBypassed(view, midi); // a host bypass runs the engine all the same
-        else
-            p.processBlock(view, midi);
-        const bool switching = (block >= 40 && block < 43) || (block >= 70 && block < 73);
-        for (int i = std::max(1, pos); i < pos + 480; ++i)
+        SCOPED_TRACE(phase > 0 ? "low latency" : "linear phase");
+        const auto makeProcessor = [&]
         {
-            const float step = std::abs(out.getSample(0, i) - out.getSample(0, i - 1));
-            (switching ? largestStepWhileSwitching : largestStep) =
-                std::max(switching ? largestStepWhileSwitching : largestStep, step);
+            auto p = std::make_unique<BoomCurlAudioProcessor>();
+            p->setCurrentProgram(1);
+            setPlain(*p, "phase", phase);
+            p->prepareToPlay(rate, block);
+            return p;
+        };
+        auto p = makeProcessor();
+        const int latency = p->getLatencySamples();
+        ASSERT_LT(latency + 2 * ramp, off - on);
+        const auto wet = render(*makeProcessor(), in, block);
+
+        juce::AudioBuffer<float> out(in);
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < n; pos += block)
+        {
+            juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, pos, block);
+            if (pos >= on && pos < off)
+                p->processBlockBypassed(view, midi); // a host bypass runs the engine all the same
+            else
+                p->processBlock(view, midi);
         }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = latency; i < n; ++i)
+            {
+                const double dry = in.getSample(ch, i - latency);
+                double beta = 0.0;
+                if (i >= on && i < off)
+                    beta = std::min(1.0, (i - on + 1) / (double)ramp);
+                else if (i >= off)
+                    beta = std::max(0.0, 1.0 - (i - off + 1) / (double)ramp);
+                const double expected = (1.0 - beta) * wet.getSample(ch, i) + beta * dry;
+                if (beta == 0.0 || beta == 1.0)
+                    ASSERT_EQ(out.getSample(ch, i), (float)expected) << "channel " << ch << " sample " << i;
+                else
+                    ASSERT_NEAR(out.getSample(ch, i), expected, 1e-5) << "channel " << ch << " sample " << i;
+            }
+        // The two ends differ enough for a wrong ramp to show.
+        float largest = 0.0f;
+        for (int i = on; i < on + ramp; ++i)
+            largest = std::max(largest, std::abs(wet.getSample(0, i) - in.getSample(0, i - latency)));
+        EXPECT_GT(largest, 0.1f);
     }
-    // From 20 ms after the switch to the end of the bypass: exactly the delayed input.
-    for (int i = 40 * 480 + 960; i < 70 * 480; ++i)
-        ASSERT_EQ(out.getSample(0, i), in.getSample(0, i - latency)) << i;
-    EXPECT_LE(largestStepWhileSwitching, 1.2f * largestStep);
 }
 
 // A 1-sample host block and one longer than the prepared maximum give the same sound as the prepared size.
@@ -285,30 +458,41 @@ TEST(AudioPath, PhaseSwitchReportsTheNewLatencyOnce)
     p.removeListener(&listener);
 }
 
-// A NaN or an infinity from the host is silence on entry: from the next block on the output is finite again.
-TEST(AudioPath, NonFiniteInputDoesNotPoisonLaterBlocks)
+// A NaN or an infinity from the host is silence on entry: the output equals, bit for bit and from the
+// first block on, that of a twin fed the same blocks with those samples set to 0.
+TEST(AudioPath, NonFiniteInputIsSilenceOnEntry)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (float phase : {0.0f, 1.0f})
     {
-        BoomCurlAudioProcessor p;
-        p.setCurrentProgram(1);
-        setPlain(p, "phase", phase);
-        p.prepareToPlay(48000.0, 256);
+        SCOPED_TRACE(phase > 0 ? "low latency" : "linear phase");
+        BoomCurlAudioProcessor p, twin;
+        for (auto* q : {&p, &twin})
+        {
+            q->setCurrentProgram(1);
+            setPlain(*q, "phase", phase);
+            q->prepareToPlay(48000.0, 256);
+        }
         juce::MidiBuffer midi;
-
-        auto poisoned = noise(2, 256, 3);
-        poisoned.setSample(0, 10, std::numeric_limits<float>::quiet_NaN());
-        poisoned.setSample(1, 20, std::numeric_limits<float>::infinity());
-        poisoned.setSample(0, 30, -std::numeric_limits<float>::infinity());
-        p.processBlock(poisoned, midi);
-
         for (int block = 0; block < 60; ++block) // past the linear-phase latency
         {
-            auto b = noise(2, 256, 100 + block);
-            p.processBlock(b, midi);
+            auto poisoned = noise(2, 256, 100 + block);
+            auto clean = poisoned;
+            if (block == 0 || block == 7)
+            {
+                for (const auto& [ch, i, bad] : {std::tuple{0, 0, nan}, std::tuple{1, 20, inf},
+                                                 std::tuple{0, 30, -inf}, std::tuple{1, 255, nan}})
+                {
+                    poisoned.setSample(ch, i, bad);
+                    clean.setSample(ch, i, 0.0f);
+                }
+            }
+            p.processBlock(poisoned, midi);
+            twin.processBlock(clean, midi);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    ASSERT_TRUE(std::isfinite(b.getSample(ch, i))) << "phase " << phase << " block " << block;
+                    ASSERT_EQ(poisoned.getSample(ch, i), clean.getSample(ch, i))
+                        << "block " << block << " channel " << ch << " sample " << i;
         }
     }
 }
