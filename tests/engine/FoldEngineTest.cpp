@@ -60,13 +60,21 @@ TEST(FoldEngine, PhaseSwitchFadesOutSwitchesOnceAndFadesIn)
         run(engine, out, pos, tenMs);
     EXPECT_FALSE(engine.takeLatencyChange());
 
+    // The ramps themselves, against the input delayed by each mode's latency (the output at mix 0): the
+    // old mode fades out linearly over 10 ms; the new one starts from cleared delays with its input faded
+    // in (raised cosine, 10 ms) and its output faded in linearly over 10 ms.
+    const auto input = [&](int i) { return i < 0 ? 0.0f : in.buffer.getSample(0, i); };
     p.phase = 1.0f;
     run(engine, out, pos, tenMs); // fades to silence within these 10 ms, then switches
     EXPECT_TRUE(engine.isLowLatencyActive());
     EXPECT_EQ(engine.getModeSwitchState(), 2);
     EXPECT_EQ(engine.getPublishedLatency(), lowLatency);
+    float gain = 1.0f;
     for (int i = 0; i < tenMs; ++i)
-        ASSERT_LE(std::abs(out.getSample(0, pos + i)), 0.5f * (1.0f - (float)(i + 1) / tenMs) + 1e-4f) << i;
+    {
+        gain = std::max(0.0f, gain - 1.0f / tenMs);
+        ASSERT_NEAR(out.getSample(0, pos + i), gain * input(pos + i - linearLatency), 1e-6f) << i;
+    }
     EXPECT_EQ(out.getSample(0, pos + tenMs - 1), 0.0f);
 
     p.phase = 0.0f; // changed back while fading in: taken only after returning to idle
@@ -74,8 +82,20 @@ TEST(FoldEngine, PhaseSwitchFadesOutSwitchesOnceAndFadesIn)
     run(engine, out, pos, tenMs);
     EXPECT_EQ(engine.getModeSwitchState(), 0);
     EXPECT_TRUE(engine.isLowLatencyActive());
-    for (int i = 0; i < tenMs - 1; ++i)
-        ASSERT_LE(std::abs(out.getSample(0, pos + i)), 0.5f * (float)(i + 1) / tenMs + 1e-4f) << i;
+    const auto fadedInput = [&](int i)
+    {
+        const int k = i - pos; // the new mode's input starts at pos
+        if (k < 0)
+            return 0.0f;
+        const float g = k >= tenMs ? 1.0f : 0.5f - 0.5f * (float)std::cos(M_PI * (double)k / tenMs);
+        return g * input(i);
+    };
+    gain = 0.0f;
+    for (int i = 0; i < tenMs; ++i)
+    {
+        gain = std::min(1.0f, gain + 1.0f / tenMs);
+        ASSERT_NEAR(out.getSample(0, pos + i), gain * fadedInput(pos + i - lowLatency), 1e-6f) << i;
+    }
 
     EXPECT_TRUE(engine.takeLatencyChange()); // exactly one notification for the first switch
     EXPECT_FALSE(engine.takeLatencyChange());

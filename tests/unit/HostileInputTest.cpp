@@ -216,28 +216,6 @@ TEST(HostileInput, OnlyPlainXmlIsParsed)
     EXPECT_EQ(qs::parseXmlSafely(nested(33).toRawUTF8(), (int)nested(33).length()), nullptr);
 }
 
-// Documents refused as a whole change nothing, byte for byte: too deep, too large, a root tag in the wrong
-// case.
-TEST(HostileInput, RefusedStatesChangeNothing)
-{
-    const auto inRoot = [](const juce::String& body)
-    { return "<BoomCurlState stateVersion=\"2\">" + body + "</BoomCurlState>"; };
-    const juce::String refused[] = {
-        inRoot(juce::String::repeatedString("<a>", 40) + juce::String::repeatedString("</a>", 40)),
-        inRoot("<PARAM id=\"amount\" value=\"80\" pad=\"" + juce::String::repeatedString("x", 5 << 20) +
-               "\"/>"),
-        "<boomcurlstate stateVersion=\"2\"><PARAM id=\"amount\" value=\"80\"/></boomcurlstate>",
-    };
-    for (const auto& text : refused)
-    {
-        BoomCurlAudioProcessor p;
-        p.setCurrentProgram(1);
-        const auto before = stateOf(p);
-        load(p, rawBlockFor(text));
-        EXPECT_EQ(stateOf(p), before) << text.substring(0, 80);
-    }
-}
-
 // Inside an accepted state: children are taken only with their exact tags, the first session block is
 // the one, the session restores only the parameters presets hold, and the next save writes every value.
 TEST(HostileInput, StateChildren)

@@ -136,7 +136,7 @@ TEST(Processor, SelectingTheCurrentProgramWithoutAStateLoadApplies)
     expectProgramValues(p, 0);
 }
 
-TEST(Processor, StateRoundTripAndMalformedBlocks)
+TEST(Processor, StateRoundTrip)
 {
     BoomCurlAudioProcessor source;
     setPlain(source, "amount", 12.3f);
@@ -149,17 +149,6 @@ TEST(Processor, StateRoundTripAndMalformedBlocks)
     p.setStateInformation(state.getData(), (int)state.getSize());
     for (auto* id : boomcurl::parameterIdsInOrder)
         EXPECT_EQ(plainValue(p, id), plainValue(source, id)) << id;
-
-    // Garbage, an empty block, a truncated block and a block of another type change nothing.
-    setPlain(p, "amount", 64.0f);
-    juce::MemoryBlock foreign;
-    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("OtherPlugin"), foreign);
-    const std::string garbage = "not a state block at all";
-    p.setStateInformation(garbage.data(), (int)garbage.size());
-    p.setStateInformation(nullptr, 0);
-    p.setStateInformation(state.getData(), (int)state.getSize() / 2);
-    p.setStateInformation(foreign.getData(), (int)foreign.getSize());
-    EXPECT_NEAR(plainValue(p, "amount"), 64.0f, 1e-3);
 }
 
 TEST(Processor, PrepareStoresRateAndBlockSize)

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -23,6 +23,17 @@ juce::MemoryBlock blockFor(const juce::String& xmlText)
 float plain(BoomCurlAudioProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue(id)->load();
+}
+
+// A block holding the text as it stands (the framework's own writer could not produce most of these).
+juce::MemoryBlock rawBlockFor(const juce::String& xmlText)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356); // "VC2!"
+    out.writeInt((int)xmlText.getNumBytesAsUTF8() + 1);
+    out << xmlText;
+    out.writeByte(0);
+    return out.getMemoryBlock();
 }
 
 void load(BoomCurlAudioProcessor& p, const juce::MemoryBlock& block)
@@ -162,7 +173,12 @@ TEST(State, MalformedBlocksChangeNothing)
     badUtf8.append(head.toRawUTF8(), head.getNumBytesAsUTF8());
     badUtf8.append("\xe5\0", 2);
 
+    const auto inRoot = [](const juce::String& body)
+    { return "<BoomCurlState stateVersion=\"2\">" + body + "</BoomCurlState>"; };
     const std::vector<std::pair<const char*, juce::MemoryBlock>> cases = {
+        {"garbage", juce::MemoryBlock("not a state block at all", 24)},
+        {"empty", juce::MemoryBlock()},
+        {"a real state cut in half", juce::MemoryBlock(before.getData(), before.getSize() / 2)},
         {"invalid UTF-8", badUtf8},
         {"short", juce::MemoryBlock(valid.getData(), 8)},
         {"wrong magic", wrongMagic},
@@ -170,10 +186,16 @@ TEST(State, MalformedBlocksChangeNothing)
         {"top bit set", withLength(0x80000010u)},
         {"bad XML", badXml},
         {"foreign root", blockFor(R"(<OtherPlugin stateVersion="2"/>)")},
+        {"root tag in lower case",
+         rawBlockFor(R"(<boomcurlstate stateVersion="2"><PARAM id="amount" value="80"/></boomcurlstate>)")},
+        {"nested deeper than 32 levels", rawBlockFor(inRoot(juce::String::repeatedString("<a>", 40) +
+                                                            juce::String::repeatedString("</a>", 40)))},
+        {"larger than 4 MiB", rawBlockFor(inRoot("<PARAM id=\"amount\" value=\"80\" pad=\"" +
+                                                 juce::String::repeatedString("x", 5 << 20) + "\"/>"))},
     };
     for (const auto& [what, block] : cases)
     {
-        load(p, block);
+        p.setStateInformation(block.getSize() > 0 ? block.getData() : nullptr, (int)block.getSize());
         juce::MemoryBlock after;
         p.getStateInformation(after);
         EXPECT_EQ(after, before) << what;
@@ -211,22 +233,22 @@ TEST(State, IntroFlagAgainstHostThreads)
     BoomCurlAudioProcessor p;
     juce::MemoryBlock saved;
     p.getStateInformation(saved);
-    std::atomic<bool> running{true};
+    std::atomic<bool> done{false};
     std::thread host(
         [&]
         {
             juce::MemoryBlock block;
-            for (int i = 0; running && i < 2000; ++i)
+            for (int i = 0; i < 300; ++i)
             {
                 p.getStateInformation(block);
                 if (i % 3 == 0)
                     load(p, saved); // a state saved before the intro: not played
             }
+            done = true;
         });
     int claimed = 0;
-    for (int i = 0; i < 2000; ++i)
+    while (!done)
         claimed += p.claimIntro() ? 1 : 0;
-    running = false;
     host.join();
     EXPECT_GE(claimed, 1);
     EXPECT_FALSE(p.claimIntro() && p.claimIntro()) << "claimed once, then played";
