@@ -4,7 +4,7 @@
 # build-address/fuzz-crashes: add them to tests/fuzz/regressions/<target>/ so the normal suite checks them.
 #   FUZZ_SECONDS=600 bash scripts/fuzz.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-BUILD="$ROOT/build-address"
+BUILD="$BUILD-address"
 
 bash "$ROOT/scripts/setup.sh"
 CC=clang-14 CXX=clang++-14 configure -DBOOMCURL_FUZZ=ON -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF \

@@ -6,7 +6,8 @@
 #   bash scripts/sanitize.sh thread    # ThreadSanitizer: the tests where more than one thread meets
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 kind="${1:-address}"
-BUILD="$ROOT/build-$kind"
+# The sanitizer trees sit beside the release tree: build-address/, build-thread/.
+BUILD="$BUILD-$kind"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
