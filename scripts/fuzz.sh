@@ -11,4 +11,5 @@ CC=clang-14 CXX=clang++-14 configure -DBOOMCURL_FUZZ=ON -DBOOMCURL_TESTS=ON -DBO
     -DBOOMCURL_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 cmake --build "$BUILD" -j "$JOBS" --target fuzz_StateBlock fuzz_SessionTree fuzz_PresetFile
 cd "$BUILD"
-ctest --output-on-failure -V -j "$JOBS" -L fuzz | grep -E "executions in|Passed|Failed|tests passed"
+ctest --output-on-failure -V -j "$JOBS" -L '^fuzz$' --no-tests=error |
+    grep -E "executions in|Passed|Failed|tests passed"

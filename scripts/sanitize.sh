@@ -26,9 +26,9 @@ case "$kind" in
         configure -DBOOMCURL_SANITIZER=thread -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
         cmake --build "$BUILD" -j "$JOBS" --target boomcurl_tests boomcurl_soak
         cd "$BUILD"
-        # The session against host threads, the state calls, the latency report, and eight instances
-        # preparing and running at once.
-        ctest --output-on-failure -j "$JOBS" -R '^(SessionTest|State|AudioPath\.PhaseSwitch.*)\.|ManyInstances'
+        # The tests labelled "thread" (tests/CMakeLists.txt): the session against host threads, the state
+        # calls, the latency report, and eight instances preparing and running at once.
+        ctest --output-on-failure -j "$JOBS" -L '^thread$' --no-tests=error
         ;;
     *)
         echo "usage: sanitize.sh address|thread" >&2

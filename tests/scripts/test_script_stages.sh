@@ -59,4 +59,7 @@ check 0 ""        0 "passed passed passed " 3
 check 0 build     1 "FAILED FAILED FAILED " 0
 check 0 test      1 "FAILED FAILED FAILED " 3
 
+# The thread stage selects its tests by label and fails if the label selects none.
+grep -q -- "-L ^thread\$ --no-tests=error" "$work/calls" ||
+    { echo "FAIL: the thread stage does not select its tests by label"; fail=1; }
 exit $fail
