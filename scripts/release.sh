@@ -7,4 +7,4 @@ bash "$ROOT/scripts/setup.sh"
 configure -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
-ctest --output-on-failure -j "$JOBS"
+ctest --output-on-failure -j "$JOBS" --no-tests=error

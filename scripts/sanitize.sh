@@ -19,7 +19,7 @@ case "$kind" in
             -DBOOMCURL_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
         cmake --build "$BUILD" -j "$JOBS"
         cd "$BUILD"
-        ctest --output-on-failure -j "$JOBS"
+        ctest --output-on-failure -j "$JOBS" --no-tests=error
         ;;
     thread)
         bash "$ROOT/scripts/setup.sh"
