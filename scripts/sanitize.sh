@@ -6,7 +6,8 @@
 #   bash scripts/sanitize.sh thread    # ThreadSanitizer: the tests where more than one thread meets
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 kind="${1:-address}"
-BUILD="$ROOT/build-$kind"
+# The sanitizer trees sit beside the release tree: build-address/, build-thread/.
+BUILD="$BUILD-$kind"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -18,16 +19,16 @@ case "$kind" in
             -DBOOMCURL_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
         cmake --build "$BUILD" -j "$JOBS"
         cd "$BUILD"
-        ctest --output-on-failure -j "$JOBS"
+        ctest --output-on-failure -j "$JOBS" --no-tests=error
         ;;
     thread)
         bash "$ROOT/scripts/setup.sh"
         configure -DBOOMCURL_SANITIZER=thread -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
         cmake --build "$BUILD" -j "$JOBS" --target boomcurl_tests boomcurl_soak
         cd "$BUILD"
-        # The session against host threads, the state calls, the latency report, and eight instances
-        # preparing and running at once.
-        ctest --output-on-failure -j "$JOBS" -R '^(SessionTest|State|AudioPath\.PhaseSwitch.*)\.|ManyInstances'
+        # The tests labelled "thread" (tests/CMakeLists.txt): the session against host threads, the state
+        # calls, the latency report, and eight instances preparing and running at once.
+        ctest --output-on-failure -j "$JOBS" -L '^thread$' --no-tests=error
         ;;
     *)
         echo "usage: sanitize.sh address|thread" >&2

@@ -11,11 +11,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/setup.sh"
 
 status=0
+# Each stage is a script of its own, run as a separate bash process under common.sh's `set -euo pipefail`:
+# the first command that fails ends that stage, which then reports FAILED, and the next stage still runs.
 stage() {
     local name=$1 start=$SECONDS
     shift
     echo "==== $name"
-    if "$@"; then
+    if bash "$@"; then
         echo "==== $name: passed in $((SECONDS - start)) s"
     else
         echo "==== $name: FAILED after $((SECONDS - start)) s"
@@ -23,17 +25,10 @@ stage() {
     fi
 }
 
-release() (
-    configure -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
-    cmake --build "$BUILD" -j "$JOBS"
-    cd "$BUILD"
-    ctest --output-on-failure -j "$JOBS"
-)
-
-stage "release build and tests" release
+stage "release build and tests" "$ROOT/scripts/release.sh"
 if [ "${BOOMCURL_QUICK:-0}" != 1 ]; then
-    stage "AddressSanitizer + UndefinedBehaviorSanitizer, fuzzers" bash "$ROOT/scripts/sanitize.sh" address
-    stage "ThreadSanitizer" bash "$ROOT/scripts/sanitize.sh" thread
+    stage "AddressSanitizer + UndefinedBehaviorSanitizer, fuzzers" "$ROOT/scripts/sanitize.sh" address
+    stage "ThreadSanitizer" "$ROOT/scripts/sanitize.sh" thread
 fi
 echo "==== all stages: $SECONDS s"
 exit $status

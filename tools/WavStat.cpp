@@ -1,15 +1,30 @@
-// boomcurl-wavstat FILE.wav: prints one JSON object with the file's frames, channels, peak, RMS (over all
-// channels) and count of non-finite samples. Used by the tests that judge audio exported by other hosts.
+// boomcurl-wavstat FILE.wav [--from SECONDS] [--to SECONDS]: prints one JSON object with the file's frames,
+// channels, peak, RMS (over all channels) and count of non-finite samples. With --from and --to, peak, RMS
+// and the count cover only that part of the file (frames stays the file's length). Used by the tests that
+// judge audio exported by other hosts.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2)
+    double fromSeconds = 0.0, toSeconds = HUGE_VAL;
+    bool usage = argc < 2 || argc % 2 != 0;
+    for (int i = 2; i + 1 < argc && !usage; i += 2)
     {
-        std::cerr << "usage: boomcurl-wavstat FILE.wav" << std::endl;
+        const std::string option = argv[i];
+        char* end = nullptr;
+        const double seconds = std::strtod(argv[i + 1], &end);
+        usage = *end != '\0' || !(seconds >= 0.0) || (option != "--from" && option != "--to");
+        (option == "--from" ? fromSeconds : toSeconds) = seconds;
+    }
+    if (usage)
+    {
+        std::cerr << "usage: boomcurl-wavstat FILE.wav [--from SECONDS] [--to SECONDS]" << std::endl;
         return 2;
     }
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
@@ -23,13 +38,20 @@ int main(int argc, char* argv[])
     }
     const int channels = (int)reader->numChannels;
     const auto frames = reader->lengthInSamples;
+    const auto frameAt = [&](double seconds)
+    {
+        return seconds >= (double)frames / reader->sampleRate
+                   ? frames
+                   : (juce::int64)std::llround(seconds * reader->sampleRate);
+    };
+    const auto from = frameAt(fromSeconds), to = std::max(from, frameAt(toSeconds));
     juce::AudioBuffer<float> block(channels, 4096);
     double sumSquares = 0.0;
     float peak = 0.0f;
     juce::int64 nonFinite = 0;
-    for (juce::int64 pos = 0; pos < frames; pos += 4096)
+    for (juce::int64 pos = from; pos < to; pos += 4096)
     {
-        const int n = (int)std::min<juce::int64>(4096, frames - pos);
+        const int n = (int)std::min<juce::int64>(4096, to - pos);
         reader->read(&block, 0, n, pos, true, true);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
@@ -44,7 +66,7 @@ int main(int argc, char* argv[])
                 }
             }
     }
-    const double rms = frames > 0 ? std::sqrt(sumSquares / (double)(frames * channels)) : 0.0;
+    const double rms = to > from ? std::sqrt(sumSquares / (double)((to - from) * channels)) : 0.0;
     std::cout << "{\"frames\": " << frames << ", \"channels\": " << channels << ", \"peak\": " << peak
               << ", \"rms\": " << rms << ", \"nonFiniteSamples\": " << nonFinite << "}" << std::endl;
     return 0;

@@ -12,6 +12,9 @@ ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
     "$fuzzer" "$work" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
     -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1
 status=$?
+# Where the framework's assertions are compiled in, a failing one is logged ("JUCE Assertion failure in
+# <file>:<line>"): they are printed here, where the test's checks look for them.
+grep -F "JUCE Assertion failure" "$log" | sort | uniq -c | sort -rn | head -n 20
 if [ $status -ne 0 ]; then
     tail -n 60 "$log"
 fi

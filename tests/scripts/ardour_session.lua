@@ -1,10 +1,13 @@
--- Ardour's headless session: a stereo track fed by the dummy backend's sine, BoomCurl inserted (unless
--- BOOMCURL_PLUGIN is "none"), two seconds exported. Settings come from the environment:
+-- Ardour's headless session: a stereo track fed by the dummy backend's sines, BoomCurl inserted (unless
+-- BOOMCURL_PLUGIN is "none"), two seconds exported as 32-bit float WAV. Settings come from the environment:
 --   BOOMCURL_PLUGIN  none | mix0 | original
 --   BOOMCURL_SESSION the session folder (must not exist), BOOMCURL_OUT the export folder
+--   BOOMCURL_EXPORT_PRESET the id of the export preset to use (a 32-bit float WAV one)
 ARDOUR.config():set_hide_dummy_backend(false)
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-backend:set_device_name("Sine Wave")
+-- A fixed sine on each input (the plain "Sine Wave" device picks new frequencies every run), so that the runs
+-- with the plug-in see the signal the run without it exported.
+backend:set_device_name("Sine Wave 1K, 1/3 Oct")
 local s = create_session(os.getenv("BOOMCURL_SESSION"), "boomcurl", 48000)
 assert(s, "no session")
 local track = Session:new_audio_track(2, 2, nil, 1, "Drum", ARDOUR.PresentationInfo.max_order,
@@ -20,17 +23,22 @@ if mode ~= "none" then
   assert(not p:isnil(), "BoomCurl not found")
   track:add_processor_by_index(p, 0, nil, true)
   -- Normalised values, by the plug-in's parameter order.
+  ARDOUR.LuaAPI.set_processor_param(p, 0, 0.8) -- Wavefold 80 %
+  ARDOUR.LuaAPI.set_processor_param(p, 2, 0.5) -- Squash 50 %
   if mode == "mix0" then
     ARDOUR.LuaAPI.set_processor_param(p, 8, 0.0) -- Mix 0 %
   else
-    ARDOUR.LuaAPI.set_processor_param(p, 0, 0.8) -- Wavefold 80 %
-    ARDOUR.LuaAPI.set_processor_param(p, 2, 0.5) -- Squash 50 %
-    ARDOUR.LuaAPI.set_processor_param(p, 10, 1.0) -- Soft Clipper on
+    -- The rest of the "Original" program: tone on at 8.8 kHz (a logarithmic 1.5 to 16 kHz range), soft
+    -- clipper on.
+    ARDOUR.LuaAPI.set_processor_param(p, 6, 1.0)
+    ARDOUR.LuaAPI.set_processor_param(p, 7, math.log(8800 / 1500) / math.log(16000 / 1500))
+    ARDOUR.LuaAPI.set_processor_param(p, 10, 1.0)
   end
   print("latency " .. p:signal_latency())
 end
 
 local e = Session:simple_export()
+assert(e:set_preset(os.getenv("BOOMCURL_EXPORT_PRESET")), "the export preset was not found")
 e:set_name("export")
 e:set_folder(os.getenv("BOOMCURL_OUT"))
 e:set_range(0, 48000 * 2)

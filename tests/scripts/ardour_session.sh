@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Ardour's headless session tool plays a sine through the built VST3 on a track and exports it.
-# Ardour 7.3 sometimes aborts while closing the session after a complete export, so the exported files
-# are judged, not the exit codes.
+# Ardour's headless session tool plays a sine through the built VST3 on a track and exports it as 32-bit
+# float WAV: without the plug-in, at mix 0 (with wavefold and squash up) and with the "Original" program's
+# settings. Mix 0 must keep the dry level; the "Original" export must match boomcurl-render's output for
+# Ardour's own dry export, and stay finite.
+#   ardour_session.sh <VST3 bundle> <boomcurl-wavstat> <boomcurl-render> <expected latency in samples>
 set -uo pipefail
 bundle="$1"
 wavstat="$2"
-expected_latency="$3"
+render="$3"
+expected_latency="$4"
 script="$(dirname "$0")/ardour_session.lua"
 
 work=$(mktemp -d)
@@ -14,41 +17,149 @@ export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$wo
 mkdir -p "$HOME/.vst3"
 ln -s "$(realpath "$bundle")" "$HOME/.vst3/BoomCurl.vst3"
 # The headless tool does not scan: Ardour's scanner fills the cache it reads.
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/BoomCurl.vst3" >/dev/null 2>&1
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/BoomCurl.vst3" \
+    >/dev/null 2>&1
+
+# Ardour's own export presets write 16-bit files at most; this one writes 32-bit float, so that non-finite
+# samples and the level survive the export.
+export BOOMCURL_EXPORT_PRESET=4f0c1c36-1b5e-4d0a-9c2e-b7a86b1f3e51
+mkdir -p "$XDG_CONFIG_HOME/ardour7/export"
+cat >"$XDG_CONFIG_HOME/ardour7/export/boomcurl-float.format" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportFormatSpecification name="WAV 32-bit float" id="b3a4e0a8-5f0e-4c1f-8d0b-2a6f1c9d7e42" with-cue="false"
+    with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
+  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
+  <SampleRate rate="SR_Session"/>
+  <SRCQuality quality="SRC_SincBest"/>
+  <EncodingOptions>
+    <Option name="sample-format" value="SF_Float"/>
+    <Option name="dithering" value="D_None"/>
+    <Option name="tag-metadata" value="false"/>
+    <Option name="tag-support" value="false"/>
+    <Option name="broadcast-info" value="false"/>
+  </EncodingOptions>
+  <Processing>
+    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
+    <Silence>
+      <Start>
+        <Trim enabled="false"/>
+        <Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add>
+      </Start>
+      <End>
+        <Trim enabled="false"/>
+        <Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add>
+      </End>
+    </Silence>
+  </Processing>
+</ExportFormatSpecification>
+EOF
+cat >"$XDG_CONFIG_HOME/ardour7/export/boomcurl-float.preset" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="$BOOMCURL_EXPORT_PRESET" name="BoomCurl test: WAV 32-bit float">
+  <ExportFormat id="b3a4e0a8-5f0e-4c1f-8d0b-2a6f1c9d7e42"/>
+  <ExportFilename>
+    <Folder relative="1" path="export"/>
+    <Field name="timespan" enabled="1"/>
+  </ExportFilename>
+</ExportPreset>
+EOF
 
 field() { sed -E "s/.*\"$2\": ([-0-9.e+]+).*/\1/" <<<"$1"; }
-# On a busy machine Ardour 7.3 now and then exports an empty file (the dummy backend had not started
-# rolling); such a run is repeated, up to three attempts, and the repeat is reported on stderr.
+# Ardour 7.3's headless tool now and then corrupts its heap around an export, with the plug-in or without it
+# (the export's port channels, freed when the session closes): glibc then aborts with one of its heap
+# messages. That abort is the one non-zero exit accepted, and only after a complete export.
+known_abort='^(double free or corruption|free\(\): |corrupted |malloc\(\): |munmap_chunk\(\): |realloc\(\): '
+known_abort+='|Fatal glibc error: malloc)'
+frames_expected=96000
+attempts_allowed=3
+
+# export_run <mode>: runs the session until it gives a complete export, at most $attempts_allowed times. On
+# success the file is $work/<mode>.wav and $work/<mode>.attempts holds the number of attempts; each failed
+# attempt is reported on stdout.
 export_run() {
-    local attempt f stats
-    for attempt in 1 2 3; do
-        rm -rf "$work/session-$1" "$work/out-$1"
-        BOOMCURL_PLUGIN="$1" BOOMCURL_SESSION="$work/session-$1" BOOMCURL_OUT="$work/out-$1" \
-            timeout 300 ardour7-lua "$script" >"$work/$1.log" 2>&1
-        mkdir -p "$work/out-$1"
-        f=$(find "$work/out-$1" -name '*.wav' | head -n 1)
-        [ -n "$f" ] || { cat "$work/$1.log" >&2; echo "FAIL: nothing exported ($1)" >&2; exit 1; }
-        stats=$("$wavstat" "$f")
-        if [ "$(field "$stats" frames)" != "0" ]; then
-            echo "$stats"
-            return
+    local mode=$1 attempt status f frames
+    for attempt in $(seq "$attempts_allowed"); do
+        echo "$attempt" >"$work/$mode.attempts"
+        rm -rf "$work/session-$mode" "$work/out-$mode"
+        # Line-buffered, so that what the script printed is in the log even if the process dies.
+        BOOMCURL_PLUGIN="$mode" BOOMCURL_SESSION="$work/session-$mode" BOOMCURL_OUT="$work/out-$mode" \
+            timeout 300 stdbuf -oL -eL ardour7-lua "$script" >"$work/$mode.log" 2>&1
+        status=$?
+        f=$(find "$work/out-$mode" -name '*.wav' 2>/dev/null | head -n 1)
+        frames=0
+        [ -n "$f" ] && frames=$(field "$("$wavstat" "$f")" frames)
+        if ! grep -q '^export true$' "$work/$mode.log"; then
+            echo "attempt $attempt ($mode): the export did not finish (exit $status)"
+        elif [ "$status" -ne 0 ] &&
+            ! { [ "$status" -eq 134 ] && grep -qE "$known_abort" "$work/$mode.log"; }; then
+            echo "attempt $attempt ($mode): exit $status, not Ardour's known abort:"
+            tail -n 5 "$work/$mode.log" | sed 's/^/    /'
+        elif [ "$frames" != "$frames_expected" ]; then
+            echo "attempt $attempt ($mode): exported $frames frames, expected $frames_expected (exit $status)"
+        else
+            [ "$status" -eq 0 ] || echo "attempt $attempt ($mode): Ardour's known abort after the export"
+            cp "$f" "$work/$mode.wav"
+            return 0
         fi
-        echo "ardour exported an empty file ($1, attempt $attempt)" >&2
     done
-    echo "$stats"
+    tail -n 20 "$work/$mode.log"
+    echo "FAIL: no complete export ($mode) in $attempts_allowed attempts"
+    return 1
 }
 
-none=$(export_run none); mix0=$(export_run mix0); original=$(export_run original)
-echo "without plug-in: $none"; echo "mix 0:           $mix0"; echo "Original:        $original"
-
 fail=0
+for mode in none mix0 original; do
+    export_run "$mode" || fail=1
+done
+[ $fail -eq 0 ] || exit 1
+
+attempts_none=$(cat "$work/none.attempts")
+echo "attempts: without plug-in $attempts_none, mix 0 $(cat "$work/mix0.attempts")," \
+     "Original $(cat "$work/original.attempts")"
+for mode in mix0 original; do
+    if [ "$(cat "$work/$mode.attempts")" -gt "$attempts_none" ]; then
+        echo "FAIL: the run with the plug-in ($mode) needed more attempts than the run without it"
+        fail=1
+    fi
+done
+
+# The plug-in's own rendering of Ardour's dry export, with the "Original" program, latency-compensated.
+"$render" "$work/none.wav" "$work/render.wav" --program 1 >/dev/null ||
+    { echo "FAIL: boomcurl-render failed"; exit 1; }
+
+# Levels from 0.5 s to the end of the export (2 s): past the plug-in's latency (0.108 s) and the compressors
+# settling, the sine's level is steady in every file, however the host aligned it (the renderer's output
+# runs on for its tail after that).
+window=(--from 0.5 --to 2)
+none=$("$wavstat" "$work/none.wav" "${window[@]}")
+mix0=$("$wavstat" "$work/mix0.wav" "${window[@]}")
+original=$("$wavstat" "$work/original.wav" "${window[@]}")
+rendered=$("$wavstat" "$work/render.wav" "${window[@]}")
+echo "without plug-in:    $none"
+echo "mix 0:              $mix0"
+echo "Original:           $original"
+echo "boomcurl-render:    $rendered"
+
+# within <label> <a> <b>: the RMS levels a and b are within 0.5 dB of each other.
+within() {
+    awk -v a="$(field "$2" rms)" -v b="$(field "$3" rms)" 'BEGIN {
+            if (a <= 0 || b <= 0) exit 1
+            d = 20 * log(a / b) / log(10)
+            printf "%+.3f dB\n", d
+            exit (d < -0.5 || d > 0.5)
+        }' >"$work/d" && echo "$1: $(cat "$work/d")" || { echo "FAIL: $1: $(cat "$work/d") (limit 0.5 dB)"; fail=1; }
+}
+
 latency=$(grep -o 'latency [0-9]*' "$work/mix0.log" | head -n 1 | cut -d' ' -f2)
-[ "$latency" = "$expected_latency" ] || { echo "FAIL: track reports latency '$latency', expected $expected_latency"; fail=1; }
-awk -v a="$(field "$mix0" rms)" -v b="$(field "$none" rms)" 'BEGIN { d = 20 * log(a / b) / log(10); if (d < -0.5 || d > 0.5) exit 1 }' ||
-    { echo "FAIL: mix 0 does not keep the dry level"; fail=1; }
-[ "$(field "$original" nonFiniteSamples)" = "0" ] || { echo "FAIL: non-finite samples"; fail=1; }
-awk -v a="$(field "$original" rms)" -v b="$(field "$none" rms)" -v p="$(field "$original" peak)" \
-    'BEGIN { d = 20 * log(a / b) / log(10); if ((d > -0.5 && d < 0.5) || p <= 0) exit 1 }' ||
-    { echo "FAIL: the Original settings did not change the sound"; fail=1; }
+[ "$latency" = "$expected_latency" ] ||
+    { echo "FAIL: track reports latency '$latency', expected $expected_latency"; fail=1; }
+within "mix 0 against the dry export" "$mix0" "$none"
+[ "$(field "$("$wavstat" "$work/original.wav")" nonFiniteSamples)" = "0" ] ||
+    { echo "FAIL: non-finite samples"; fail=1; }
+within "Original against boomcurl-render" "$original" "$rendered"
+# The comparison above means something only if the settings change the level.
+awk -v a="$(field "$original" rms)" -v b="$(field "$none" rms)" \
+    'BEGIN { d = 20 * log(a / b) / log(10); if (d > -0.5 && d < 0.5) exit 1 }' ||
+    { echo "FAIL: the Original settings did not change the level"; fail=1; }
 [ $fail -eq 0 ] && echo "ok"
 exit $fail

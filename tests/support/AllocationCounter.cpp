@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <pthread.h>
 
-// The test binary interposes the C allocator (operator new and the framework's heap blocks both end up
-// here) and counts calls made by a thread while it is inside a ScopedCount. glibc exports its own
+// The test binary interposes the C allocator (operator new and delete and the framework's heap blocks all
+// end up here) and counts calls made by a thread while it is inside a ScopedCount. glibc exports its own
 // implementations under these names.
 extern "C"
 {
@@ -12,6 +12,7 @@ extern "C"
     void* __libc_calloc(std::size_t, std::size_t);
     void* __libc_realloc(void*, std::size_t);
     void* __libc_memalign(std::size_t, std::size_t);
+    void __libc_free(void*);
     // The test binary is linked with --wrap for these two, so every call from code linked into it (our code,
     // the framework, the standard library's inline mutexes) comes here first.
     int __real_pthread_mutex_lock(pthread_mutex_t*);
@@ -22,12 +23,19 @@ namespace
 {
 thread_local int countingDepth = 0;
 thread_local std::size_t count = 0;
+thread_local std::size_t freeCount = 0;
 thread_local std::size_t lockCount = 0;
 
 inline void note()
 {
     if (countingDepth > 0)
         ++count;
+}
+
+inline void noteFree()
+{
+    if (countingDepth > 0)
+        ++freeCount;
 }
 
 inline void noteLock()
@@ -69,6 +77,14 @@ extern "C"
         return __libc_memalign(alignment, size);
     }
 
+    // Freeing a null pointer does nothing and is not counted.
+    void free(void* p)
+    {
+        if (p != nullptr)
+            noteFree();
+        __libc_free(p);
+    }
+
     int __wrap_pthread_mutex_lock(pthread_mutex_t* m)
     {
         noteLock();
@@ -91,7 +107,7 @@ extern "C"
 
 namespace alloc
 {
-ScopedCount::ScopedCount() : start(count), startLocks(lockCount)
+ScopedCount::ScopedCount() : start(count), startFrees(freeCount), startLocks(lockCount)
 {
     ++countingDepth;
 }
@@ -102,6 +118,10 @@ ScopedCount::~ScopedCount()
 std::size_t ScopedCount::allocations() const
 {
     return count - start;
+}
+std::size_t ScopedCount::frees() const
+{
+    return freeCount - startFrees;
 }
 std::size_t ScopedCount::locks() const
 {
