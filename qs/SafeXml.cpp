@@ -61,8 +61,8 @@ bool isNameChar(char c) noexcept
 }
 
 // Reads the plain subset of XML this product writes, and nothing else: an optional XML declaration, then
-// one element; elements with ASCII names, attributes with quoted values, text, and the predefined and
-// numeric character references. Every closing tag names the element it closes. Anything else (comments,
+// one element; elements with ASCII names, attributes with quoted values (with the predefined and numeric
+// character references), white space between tags and no other text. Every closing tag names the element it closes. Anything else (comments,
 // processing instructions, CDATA, declarations, other references, stray characters in a tag) is refused:
 // the framework's parser recovers from such errors by reading on, and would then recurse through nesting
 // that no simpler scan could see.
@@ -246,10 +246,8 @@ private:
             }
             if (open.empty())
                 return true;
-            // Text up to the next tag.
-            while (p < end && *p != '<')
-                if (*p++ == '&' && !reference())
-                    return false;
+            // Our formats hold no text: only white space between tags.
+            skipSpace();
         } while (p < end);
         return false;
     }

@@ -16,8 +16,9 @@ inline constexpr int maxOutsideXmlDepth = 32;
 inline constexpr int maxOutsideXmlBytes = 4 << 20;
 
 // Whether the text is one element in the plain subset of XML this product writes (an optional XML
-// declaration; elements with ASCII names, quoted attribute values, text, the predefined and numeric
-// character references; every closing tag naming its element), nested at most maxDepth levels deep.
+// declaration; elements with ASCII names, quoted attribute values with the predefined and numeric
+// character references, white space between tags but no other text; every closing tag naming its
+// element), nested at most maxDepth levels deep.
 // Nothing else: no comments, processing instructions, CDATA, declarations or other references.
 bool isPlainXml(const char* text, int numBytes, int maxDepth);
 

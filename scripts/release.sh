@@ -6,5 +6,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/setup.sh"
 configure -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
 cmake --build "$BUILD" -j "$JOBS"
+ensure_display
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" --no-tests=error

@@ -18,6 +18,7 @@ case "$kind" in
         CC=clang-14 CXX=clang++-14 configure -DBOOMCURL_FUZZ=ON -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF \
             -DBOOMCURL_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
         cmake --build "$BUILD" -j "$JOBS"
+        ensure_display
         cd "$BUILD"
         ctest --output-on-failure -j "$JOBS" --no-tests=error
         ;;

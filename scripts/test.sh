@@ -9,6 +9,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 bash "$ROOT/scripts/setup.sh"
+ensure_display # one X server for every stage's editor windows
 
 status=0
 # Each stage is a script of its own, run as a separate bash process under common.sh's `set -euo pipefail`:

@@ -4,21 +4,32 @@
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace fuzzsupport
 {
-// Made once and kept for the life of the process (never destroyed: no exit-time ordering to get wrong).
+inline juce::ScopedJuceInitialiser_GUI* framework = nullptr;
+inline BoomCurlAudioProcessor* instance = nullptr;
+
+// Made once for the process, and taken down at exit before the framework's own statics go: the processor,
+// then this initialiser (the framework counts its initialisers, so a test main's own has no say here).
 inline BoomCurlAudioProcessor& processor()
 {
-    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused(framework);
-    static auto* p = []
+    if (instance == nullptr)
     {
-        auto* created = new BoomCurlAudioProcessor();
-        created->prepareToPlay(48000.0, 256);
-        return created;
-    }();
-    return *p;
+        framework = new juce::ScopedJuceInitialiser_GUI();
+        instance = new BoomCurlAudioProcessor();
+        instance->prepareToPlay(48000.0, 256);
+        std::atexit(
+            []
+            {
+                delete instance;
+                instance = nullptr;
+                delete framework;
+                framework = nullptr;
+            });
+    }
+    return *instance;
 }
 
 // Every parameter holds a legal, finite value.

@@ -176,7 +176,8 @@ TEST(HostileInput, OnlyPlainXmlIsParsed)
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<r>\r\n  <a b = \"1\"\r\n     "
          "c='x'/>\r\n</r>\r\n",
          1},
-        {"<a b=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41;\">t &gt; \xc3\xa9</a>", 1},
+        {"<a b=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41; \xc3\xa9\"> \r\n\t</a>", 1},
+        {"<a>text</a>", 0},
         {"<r>&z</r>", 0},
         {"<r>" + juce::String::repeatedString("<a>&z" + juce::String::repeatedString("</a>", 3) + ";", 3) +
              "</r>",
