@@ -101,8 +101,10 @@ TEST(HostileInput, ValuesAreFiniteAndInRange)
     };
 
     for (const auto& param : params)
-        for (const auto& [text, expect] : texts)
+        for (const auto& entry : texts)
         {
+            const auto* text = entry.first;
+            const auto expect = entry.second; // a plain variable: lambdas below capture it
             SCOPED_TRACE(juce::String(param.id) + " = " + text);
             const auto expected = [&](float whenMissing)
             {
