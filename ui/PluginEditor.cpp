@@ -9,9 +9,11 @@
 
 namespace
 {
+// Decoded straight from the embedded data, without the framework's image cache: the cache keeps a timer
+// running that would still be running when a host unloads the plug-in from a thread of its own.
 juce::Image embeddedPicture(const void* data, int size)
 {
-    return juce::ImageCache::getFromMemory(data, size); // empty if it cannot be decoded
+    return juce::ImageFileFormat::loadFrom(data, (size_t)size); // empty if it cannot be decoded
 }
 } // namespace
 

@@ -254,6 +254,7 @@ TEST_F(EditorFrame, FrameSteps)
     for (int i = 0; i < 120; ++i)
         editor->frameTick(t += 1.0 / 60.0);
     EXPECT_FALSE(notice.isVisible());
+    editor.reset(); // before the instances it belongs to
 }
 
 // Opened and closed many times while another thread plays audio: no crash, no leak (the sanitizer

@@ -99,6 +99,9 @@ TEST(HostedEditor, StandaloneShowsTheEditorAndQuitsOnClose)
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
+        // In a sanitizer build the app's leak check would report what the system's X, font and sound
+        // libraries keep until exit; the plug-in's own code is leak-checked in process by the editor tests.
+        setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
         execl(BOOMCURL_STANDALONE_EXE, BOOMCURL_STANDALONE_EXE, (char*)nullptr);
         _exit(127);
     }

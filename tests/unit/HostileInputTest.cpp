@@ -117,7 +117,8 @@ TEST(HostileInput, ValuesAreFiniteAndInRange)
             {
                 BoomCurlAudioProcessor p;
                 p.prepareToPlay(48000.0, 512);
-                setPlain(p, param.id, 1.0f); // off its default, so that "back to the default" shows
+                // Off its default (at the top of its range), so that "back to the default" shows.
+                p.parameters.getParameter(param.id)->setValueNotifyingHost(1.0f);
                 load(p, rawBlockFor(juce::String("<BoomCurlState stateVersion=\"2\"><PARAM id=\"") +
                                     param.id + "\" value=\"" + text + "\"/></BoomCurlState>"));
                 EXPECT_EQ(plain(p, param.id), expected(param.stateMissing));
@@ -178,7 +179,9 @@ TEST(HostileInput, OnlyPlainXmlIsParsed)
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<r>\r\n  <a b = \"1\"\r\n     "
          "c='x'/>\r\n</r>\r\n",
          1},
-        {"<a b=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41; \xc3\xa9\"> \r\n\t</a>", 1},
+        {juce::String(
+             juce::CharPointer_UTF8("<a b=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41; \xc3\xa9\"> \r\n\t</a>")),
+         1},
         {"<a>text</a>", 0},
         {"<r>&z</r>", 0},
         {"<r>" + juce::String::repeatedString("<a>&z" + juce::String::repeatedString("</a>", 3) + ";", 3) +
