@@ -3,6 +3,7 @@
 // writes back a clean, complete state.
 #include "plugin/PluginProcessor.h"
 #include "qs/SafeXml.h"
+#include "support/StateBlocks.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 
 namespace
 {
-// A block holding the text as it stands (the framework's own writer could not produce most of these).
-juce::MemoryBlock rawBlockFor(const juce::String& xmlText)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356); // "VC2!"
-    out.writeInt((int)xmlText.getNumBytesAsUTF8() + 1);
-    out << xmlText;
-    out.writeByte(0);
-    return out.getMemoryBlock();
-}
-
 juce::MemoryBlock stateOf(BoomCurlAudioProcessor& p)
 {
     juce::MemoryBlock block;

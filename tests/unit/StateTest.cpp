@@ -1,5 +1,6 @@
 // The host-saved state block: format, upgrades of older versions, the session inside it.
 #include "plugin/PluginProcessor.h"
+#include "support/StateBlocks.h"
 
 #include "qs/SafeXml.h"
 
@@ -23,17 +24,6 @@ juce::MemoryBlock blockFor(const juce::String& xmlText)
 float plain(BoomCurlAudioProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue(id)->load();
-}
-
-// A block holding the text as it stands (the framework's own writer could not produce most of these).
-juce::MemoryBlock rawBlockFor(const juce::String& xmlText)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356); // "VC2!"
-    out.writeInt((int)xmlText.getNumBytesAsUTF8() + 1);
-    out << xmlText;
-    out.writeByte(0);
-    return out.getMemoryBlock();
 }
 
 void load(BoomCurlAudioProcessor& p, const juce::MemoryBlock& block)
