@@ -3,6 +3,12 @@
 --   BOOMCURL_PLUGIN  none | mix0 | original
 --   BOOMCURL_SESSION the session folder (must not exist), BOOMCURL_OUT the export folder
 --   BOOMCURL_EXPORT_PRESET the id of the export preset to use (a 32-bit float WAV one)
+-- After the export the plug-in is taken off the track and released, "plug-in unloaded" is printed and the
+-- process ends at once, without closing the session. Ardour 7.3 now and then corrupts its heap around an
+-- export (with or without a plug-in), and the damage shows when the session's teardown frees the export's
+-- channels: a glibc heap abort or a segmentation fault at exit, after a complete export. Skipping that
+-- teardown skips Ardour's crash; the plug-in still goes through its whole life (instantiated, processing,
+-- released), and the marker tells apart an end while it was loaded from an end after it was gone.
 ARDOUR.config():set_hide_dummy_backend(false)
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 -- A fixed sine on each input (the plain "Sine Wave" device picks new frequencies every run), so that the runs
@@ -10,16 +16,19 @@ local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 backend:set_device_name("Sine Wave 1K, 1/3 Oct")
 local s = create_session(os.getenv("BOOMCURL_SESSION"), "boomcurl", 48000)
 assert(s, "no session")
-local track = Session:new_audio_track(2, 2, nil, 1, "Drum", ARDOUR.PresentationInfo.max_order,
-                                      ARDOUR.TrackMode.Normal, true):front()
+-- The returned list is kept for the whole script; the track is taken from it.
+local tracks = Session:new_audio_track(2, 2, nil, 1, "Drum", ARDOUR.PresentationInfo.max_order,
+                                       ARDOUR.TrackMode.Normal, true)
+local track = tracks:front()
 track:input():disconnect_all(nil)
 track:input():audio(0):connect("system:capture_1")
 track:input():audio(1):connect("system:capture_2")
 track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 
 local mode = os.getenv("BOOMCURL_PLUGIN")
+local p
 if mode ~= "none" then
-  local p = ARDOUR.LuaAPI.new_plugin(Session, "BoomCurl", ARDOUR.PluginType.VST3, "")
+  p = ARDOUR.LuaAPI.new_plugin(Session, "BoomCurl", ARDOUR.PluginType.VST3, "")
   assert(not p:isnil(), "BoomCurl not found")
   track:add_processor_by_index(p, 0, nil, true)
   -- Normalised values, by the plug-in's parameter order.
@@ -44,3 +53,15 @@ e:set_folder(os.getenv("BOOMCURL_OUT"))
 e:set_range(0, 48000 * 2)
 assert(e:check_outputs(), "no outputs to export")
 print("export " .. tostring(e:run_export()))
+
+-- The plug-in's end at a known point: off the track (which drops the track's references), then the script's
+-- own reference, collected.
+if p then
+  assert(track:remove_processor(p, nil, true) == 0, "the plug-in could not be removed")
+  p = nil
+  collectgarbage()
+  collectgarbage()
+end
+print("plug-in unloaded")
+-- Ends here, before Ardour's own teardown (see above); the export's file is complete and closed.
+os.exit(0)

@@ -65,44 +65,76 @@ cat >"$XDG_CONFIG_HOME/ardour7/export/boomcurl-float.preset" <<EOF
 EOF
 
 field() { sed -E "s/.*\"$2\": ([-0-9.e+]+).*/\1/" <<<"$1"; }
-# Ardour 7.3's headless tool now and then corrupts its heap around an export, with the plug-in or without it
-# (the export's port channels, freed when the session closes): glibc then aborts with one of its heap
-# messages. That abort is the one non-zero exit accepted, and only after a complete export.
-known_abort='^(double free or corruption|free\(\): |corrupted |malloc\(\): |munmap_chunk\(\): |realloc\(\): '
-known_abort+='|Fatal glibc error: malloc)'
 frames_expected=96000
 attempts_allowed=3
 
+# How a run is judged. Ardour 7.3 now and then corrupts its heap around an export, with the plug-in or
+# without it. The damage showed mostly when the session's teardown freed the export's channels (a glibc heap
+# abort or a segmentation fault at exit, after a complete export: about one run in five), sometimes already
+# in the export's own end (after the file was written and closed, before the export call returned: about one
+# run in twenty). The Lua script therefore releases the plug-in after the export, prints "plug-in unloaded"
+# and ends the process itself with exit status 0, before the session's teardown. So, in a run with the
+# plug-in:
+#  - An abnormal end after "export true" happened while the plug-in was being released, one after the marker
+#    in the process's exit, where the plug-in's library is finalised: a failure at once, never retried.
+#  - An abnormal end before "export true" with the export's file incomplete happened while the plug-in was
+#    processing: a failure at once, never retried.
+#  - An abnormal end before "export true" with the file complete (all its frames, closed) is the end of
+#    Ardour's export, as measured without the plug-in: retried, reported, and not counted against the
+#    plug-in below. A plug-in that always dies there still fails when the attempts run out.
+# In every mode an export that ended short or empty with a clean exit (Ardour 7.3 on a busy machine, before
+# its dummy backend rolls) is retried, and so is any abnormal end in the run without the plug-in (Ardour's
+# own). The runs with the plug-in may not need more attempts than the run without it, the retries after
+# Ardour's export end aside (they are as likely with the plug-in as without it; counting them failed about
+# one test in ten).
+
 # export_run <mode>: runs the session until it gives a complete export, at most $attempts_allowed times. On
-# success the file is $work/<mode>.wav and $work/<mode>.attempts holds the number of attempts; each failed
-# attempt is reported on stdout.
+# success the file is $work/<mode>.wav, $work/<mode>.attempts holds the number of attempts and
+# $work/<mode>.counted the number without the retries after Ardour's export end; each failed attempt is
+# reported on stdout.
 export_run() {
-    local mode=$1 attempt status f frames
+    local mode=$1 attempt status f frames log counted=0
     for attempt in $(seq "$attempts_allowed"); do
         echo "$attempt" >"$work/$mode.attempts"
+        counted=$((counted + 1))
+        echo "$counted" >"$work/$mode.counted"
+        log="$work/$mode.log"
         rm -rf "$work/session-$mode" "$work/out-$mode"
         # Line-buffered, so that what the script printed is in the log even if the process dies.
         BOOMCURL_PLUGIN="$mode" BOOMCURL_SESSION="$work/session-$mode" BOOMCURL_OUT="$work/out-$mode" \
-            timeout 300 stdbuf -oL -eL ardour7-lua "$script" >"$work/$mode.log" 2>&1
+            timeout 300 stdbuf -oL -eL ardour7-lua "$script" >"$log" 2>&1
         status=$?
         f=$(find "$work/out-$mode" -name '*.wav' 2>/dev/null | head -n 1)
         frames=0
         [ -n "$f" ] && frames=$(field "$("$wavstat" "$f")" frames)
-        if ! grep -q '^export true$' "$work/$mode.log"; then
-            echo "attempt $attempt ($mode): the export did not finish (exit $status)"
-        elif [ "$status" -ne 0 ] &&
-            ! { [ "$status" -eq 134 ] && grep -qE "$known_abort" "$work/$mode.log"; }; then
-            echo "attempt $attempt ($mode): exit $status, not Ardour's known abort:"
-            tail -n 5 "$work/$mode.log" | sed 's/^/    /'
+        if [ "$status" -ne 0 ] && [ "$mode" != none ]; then
+            if grep -q '^plug-in unloaded$' "$log"; then
+                echo "FAIL ($mode): exit $status after the plug-in was released (at the process's exit)"
+            elif grep -q '^export true$' "$log"; then
+                echo "FAIL ($mode): exit $status while the plug-in was being released"
+            elif [ "$frames" != "$frames_expected" ]; then
+                echo "FAIL ($mode): exit $status while the plug-in was processing ($frames frames exported)"
+            else
+                echo "attempt $attempt ($mode): exit $status in the end of Ardour's export, the file complete:"
+                tail -n 3 "$log" | sed 's/^/    /'
+                counted=$((counted - 1))
+                continue
+            fi
+            tail -n 20 "$log"
+            return 1
+        elif [ "$status" -ne 0 ]; then
+            echo "attempt $attempt ($mode): exit $status without the plug-in (Ardour's own):"
+            tail -n 3 "$log" | sed 's/^/    /'
+        elif ! grep -q '^export true$' "$log" || ! grep -q '^plug-in unloaded$' "$log"; then
+            echo "attempt $attempt ($mode): the export did not finish"
         elif [ "$frames" != "$frames_expected" ]; then
-            echo "attempt $attempt ($mode): exported $frames frames, expected $frames_expected (exit $status)"
+            echo "attempt $attempt ($mode): exported $frames frames, expected $frames_expected"
         else
-            [ "$status" -eq 0 ] || echo "attempt $attempt ($mode): Ardour's known abort after the export"
             cp "$f" "$work/$mode.wav"
             return 0
         fi
     done
-    tail -n 20 "$work/$mode.log"
+    tail -n 20 "$log"
     echo "FAIL: no complete export ($mode) in $attempts_allowed attempts"
     return 1
 }
@@ -117,7 +149,7 @@ attempts_none=$(cat "$work/none.attempts")
 echo "attempts: without plug-in $attempts_none, mix 0 $(cat "$work/mix0.attempts")," \
      "Original $(cat "$work/original.attempts")"
 for mode in mix0 original; do
-    if [ "$(cat "$work/$mode.attempts")" -gt "$attempts_none" ]; then
+    if [ "$(cat "$work/$mode.counted")" -gt "$attempts_none" ]; then
         echo "FAIL: the run with the plug-in ($mode) needed more attempts than the run without it"
         fail=1
     fi
