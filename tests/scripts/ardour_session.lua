@@ -1,14 +1,15 @@
 -- Ardour's headless session: a stereo track fed by the dummy backend's sines, BoomCurl inserted (unless
 -- BOOMCURL_PLUGIN is "none"), two seconds exported as 32-bit float WAV. Settings come from the environment:
---   BOOMCURL_PLUGIN  none | mix0 | original
+--   BOOMCURL_PLUGIN  none | mix0 | original | release
 --   BOOMCURL_SESSION the session folder (must not exist), BOOMCURL_OUT the export folder
 --   BOOMCURL_EXPORT_PRESET the id of the export preset to use (a 32-bit float WAV one)
--- After the export the plug-in is taken off the track and released, "plug-in unloaded" is printed and the
--- process ends at once, without closing the session. Ardour 7.3 now and then corrupts its heap around an
--- export (with or without a plug-in), and the damage shows when the session's teardown frees the export's
--- channels: a glibc heap abort or a segmentation fault at exit, after a complete export. Skipping that
--- teardown skips Ardour's crash; the plug-in still goes through its whole life (instantiated, processing,
--- released), and the marker tells apart an end while it was loaded from an end after it was gone.
+-- Every mode ends the process itself with exit status 0 (os.exit), before Ardour closes the session. Ardour
+-- 7.3 now and then corrupts its heap around an export, with or without a plug-in, and the damage shows
+-- wherever memory is freed next: in the end of the export, in the session's teardown (the export's
+-- channels), or in whatever the script frees after the export. So the export modes do not release the
+-- plug-in, and "release" checks the plug-in's end in a session without an export: with the "Original"
+-- settings it processes the inputs for a second, is taken off the track and released, and the script
+-- prints "plug-in released" before it ends.
 ARDOUR.config():set_hide_dummy_backend(false)
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 -- A fixed sine on each input (the plain "Sine Wave" device picks new frequencies every run), so that the runs
@@ -46,6 +47,18 @@ if mode ~= "none" then
   print("latency " .. p:signal_latency())
 end
 
+if mode == "release" then
+  ARDOUR.LuaAPI.usleep(1000000)
+  -- Off the track (which drops the track's references), then the script's own reference, collected: the
+  -- plug-in is destroyed here, at a known point.
+  assert(track:remove_processor(p, nil, true) == 0, "the plug-in could not be removed")
+  p = nil
+  collectgarbage()
+  collectgarbage()
+  print("plug-in released")
+  os.exit(0)
+end
+
 local e = Session:simple_export()
 assert(e:set_preset(os.getenv("BOOMCURL_EXPORT_PRESET")), "the export preset was not found")
 e:set_name("export")
@@ -53,15 +66,4 @@ e:set_folder(os.getenv("BOOMCURL_OUT"))
 e:set_range(0, 48000 * 2)
 assert(e:check_outputs(), "no outputs to export")
 print("export " .. tostring(e:run_export()))
-
--- The plug-in's end at a known point: off the track (which drops the track's references), then the script's
--- own reference, collected.
-if p then
-  assert(track:remove_processor(p, nil, true) == 0, "the plug-in could not be removed")
-  p = nil
-  collectgarbage()
-  collectgarbage()
-end
-print("plug-in unloaded")
--- Ends here, before Ardour's own teardown (see above); the export's file is complete and closed.
 os.exit(0)
