@@ -69,12 +69,15 @@ frames_expected=96000
 # The samples alone of a complete export (2 channels, 4 bytes each), whether or not its header was finished.
 bytes_expected=$((frames_expected * 2 * 4))
 attempts_allowed=3
+# The run without the plug-in ends abnormally more often (Ardour's own, about one run in eight), and its
+# retries cost the plug-in nothing: it has more of them.
+attempts_allowed_none=5
 
 # How a run is judged. Ardour 7.3 now and then corrupts its heap around an export, with the plug-in or
-# without it, and the damage shows wherever memory is freed next: in the end of the export (after the file was
-# written, before the export call returned: a few runs in a hundred), in the session's teardown (a glibc heap
-# abort or a segmentation fault at exit: about one run in five), or in releasing a plug-in after the export
-# (a few runs in a hundred). So the Lua script ends the process itself with exit status 0 before the
+# without it, and the damage shows wherever memory is freed next: in the end of the export (after the file
+# was written, before the export call returned: a few runs in a hundred), in the session's teardown (a glibc
+# heap abort or a segmentation fault at exit: about one run in five), or in releasing a plug-in after the
+# export (a few runs in a hundred). So the Lua script ends the process itself with exit status 0 before the
 # session's teardown, the export runs keep the plug-in to the end, and the plug-in's release is checked in a
 # run of its own, without an export ("release": the plug-in processes a second of the inputs, is taken off
 # the track and released, "plug-in released" is printed).
@@ -93,13 +96,14 @@ attempts_allowed=3
 # may not need more attempts than the run without it, the retries after Ardour's own ends aside (they are
 # as likely with the plug-in as without it; counting them failed about one test in ten).
 
-# export_run <mode>: runs the session until it gives a complete export, at most $attempts_allowed times. On
-# success the file is $work/<mode>.wav, $work/<mode>.attempts holds the number of attempts and
-# $work/<mode>.counted the number without the retries after Ardour's export end; each failed attempt is
-# reported on stdout.
+# export_run <mode>: runs the session until it gives a complete export, at most $attempts_allowed times
+# ($attempts_allowed_none without the plug-in). On success the file is $work/<mode>.wav, $work/<mode>.attempts
+# holds the number of attempts and $work/<mode>.counted the number without the retries after Ardour's own
+# ends; each failed attempt is reported on stdout.
 export_run() {
-    local mode=$1 attempt status f frames bytes rms info log counted=0
-    for attempt in $(seq "$attempts_allowed"); do
+    local mode=$1 attempt status f frames bytes rms info log counted=0 allowed=$attempts_allowed
+    [ "$mode" = none ] && allowed=$attempts_allowed_none
+    for attempt in $(seq "$allowed"); do
         echo "$attempt" >"$work/$mode.attempts"
         counted=$((counted + 1))
         echo "$counted" >"$work/$mode.counted"
@@ -142,7 +146,7 @@ export_run() {
         fi
     done
     tail -n 20 "$log"
-    echo "FAIL: no complete export ($mode) in $attempts_allowed attempts"
+    echo "FAIL: no complete export ($mode) in $allowed attempts"
     return 1
 }
 
