@@ -65,45 +65,88 @@ cat >"$XDG_CONFIG_HOME/ardour7/export/boomcurl-float.preset" <<EOF
 EOF
 
 field() { sed -E "s/.*\"$2\": ([-0-9.e+]+).*/\1/" <<<"$1"; }
-# Ardour 7.3's headless tool now and then corrupts its heap around an export, with the plug-in or without it
-# (the export's port channels, freed when the session closes): glibc then aborts with one of its heap
-# messages. That abort is the one non-zero exit accepted, and only after a complete export.
-known_abort='^(double free or corruption|free\(\): |corrupted |malloc\(\): |munmap_chunk\(\): |realloc\(\): '
-known_abort+='|Fatal glibc error: malloc)'
 frames_expected=96000
+# The samples alone of a complete export (2 channels, 4 bytes each), whether or not its header was finished.
+bytes_expected=$((frames_expected * 2 * 4))
 attempts_allowed=3
+# The run without the plug-in ends abnormally more often (Ardour's own, about one run in eight), and its
+# retries cost the plug-in nothing: it has more of them.
+attempts_allowed_none=5
 
-# export_run <mode>: runs the session until it gives a complete export, at most $attempts_allowed times. On
-# success the file is $work/<mode>.wav and $work/<mode>.attempts holds the number of attempts; each failed
-# attempt is reported on stdout.
+# How a run is judged. Ardour 7.3 now and then corrupts its heap around an export, with the plug-in or
+# without it, and the damage shows wherever memory is freed next: in the end of the export (after the file
+# was written, before the export call returned: a few runs in a hundred), in the session's teardown (a glibc
+# heap abort or a segmentation fault at exit: about one run in five), or in releasing a plug-in after the
+# export (a few runs in a hundred). So the Lua script ends the process itself with exit status 0 before the
+# session's teardown, the export runs keep the plug-in to the end, and the plug-in's release is checked in a
+# run of its own, without an export ("release": the plug-in processes a second of the inputs, is taken off
+# the track and released, "plug-in released" is printed).
+#  - The release run must end with status 0 and the marker: an abnormal end there fails at once, before the
+#    marker (processing or being released) or after it (the process's exit, where the plug-in's library is
+#    finalised).
+#  - In an export run with the plug-in, an abnormal end before "export true" with the export's samples not
+#    all in the file happened while the plug-in was processing: a failure at once, never retried.
+#  - An abnormal end before "export true" with all the samples in the file (its header finished or not) is
+#    the end of Ardour's export, and one after "export true" the process's exit after it; both were measured
+#    without the plug-in, the plug-in's own end is the release run's: retried, reported, and not counted
+#    against the plug-in below. A plug-in that always dies there still fails when the attempts run out.
+# In every mode an export that ended short or empty with a clean exit (Ardour 7.3 on a busy machine, before
+# its dummy backend rolls) is retried, and so is any abnormal end or a silent export in the run without the
+# plug-in (Ardour's own; a silent dry export was seen about once in twenty runs). The runs with the plug-in
+# may not need more attempts than the run without it, the retries after Ardour's own ends aside (they are
+# as likely with the plug-in as without it; counting them failed about one test in ten).
+
+# export_run <mode>: runs the session until it gives a complete export, at most $attempts_allowed times
+# ($attempts_allowed_none without the plug-in). On success the file is $work/<mode>.wav, $work/<mode>.attempts
+# holds the number of attempts and $work/<mode>.counted the number without the retries after Ardour's own
+# ends; each failed attempt is reported on stdout.
 export_run() {
-    local mode=$1 attempt status f frames
-    for attempt in $(seq "$attempts_allowed"); do
+    local mode=$1 attempt status f frames bytes rms info log counted=0 allowed=$attempts_allowed
+    [ "$mode" = none ] && allowed=$attempts_allowed_none
+    for attempt in $(seq "$allowed"); do
         echo "$attempt" >"$work/$mode.attempts"
+        counted=$((counted + 1))
+        echo "$counted" >"$work/$mode.counted"
+        log="$work/$mode.log"
         rm -rf "$work/session-$mode" "$work/out-$mode"
         # Line-buffered, so that what the script printed is in the log even if the process dies.
         BOOMCURL_PLUGIN="$mode" BOOMCURL_SESSION="$work/session-$mode" BOOMCURL_OUT="$work/out-$mode" \
-            timeout 300 stdbuf -oL -eL ardour7-lua "$script" >"$work/$mode.log" 2>&1
+            timeout 300 stdbuf -oL -eL ardour7-lua "$script" >"$log" 2>&1
         status=$?
         f=$(find "$work/out-$mode" -name '*.wav' 2>/dev/null | head -n 1)
-        frames=0
-        [ -n "$f" ] && frames=$(field "$("$wavstat" "$f")" frames)
-        if ! grep -q '^export true$' "$work/$mode.log"; then
-            echo "attempt $attempt ($mode): the export did not finish (exit $status)"
-        elif [ "$status" -ne 0 ] &&
-            ! { [ "$status" -eq 134 ] && grep -qE "$known_abort" "$work/$mode.log"; }; then
-            echo "attempt $attempt ($mode): exit $status, not Ardour's known abort:"
-            tail -n 5 "$work/$mode.log" | sed 's/^/    /'
+        frames=0 bytes=0 rms=0
+        if [ -n "$f" ]; then
+            info=$("$wavstat" "$f")
+            frames=$(field "$info" frames)
+            rms=$(field "$info" rms)
+            bytes=$(stat -c %s "$f")
+        fi
+        if [ "$status" -ne 0 ] && [ "$mode" != none ]; then
+            if ! grep -q '^export true$' "$log" && [ "$frames" != "$frames_expected" ] &&
+                [ "$bytes" -lt "$bytes_expected" ]; then
+                echo "FAIL ($mode): exit $status while the plug-in was processing ($bytes bytes exported)"
+                tail -n 20 "$log"
+                return 1
+            fi
+            echo "attempt $attempt ($mode): exit $status after all the samples were written (Ardour's):"
+            tail -n 3 "$log" | sed 's/^/    /'
+            counted=$((counted - 1))
+        elif [ "$status" -ne 0 ]; then
+            echo "attempt $attempt ($mode): exit $status without the plug-in (Ardour's own):"
+            tail -n 3 "$log" | sed 's/^/    /'
+        elif ! grep -q '^export true$' "$log"; then
+            echo "attempt $attempt ($mode): the export did not finish"
         elif [ "$frames" != "$frames_expected" ]; then
-            echo "attempt $attempt ($mode): exported $frames frames, expected $frames_expected (exit $status)"
+            echo "attempt $attempt ($mode): exported $frames frames, expected $frames_expected"
+        elif [ "$mode" = none ] && awk -v r="$rms" 'BEGIN { exit !(r == 0) }'; then
+            echo "attempt $attempt ($mode): the export without the plug-in is silent"
         else
-            [ "$status" -eq 0 ] || echo "attempt $attempt ($mode): Ardour's known abort after the export"
             cp "$f" "$work/$mode.wav"
             return 0
         fi
     done
-    tail -n 20 "$work/$mode.log"
-    echo "FAIL: no complete export ($mode) in $attempts_allowed attempts"
+    tail -n 20 "$log"
+    echo "FAIL: no complete export ($mode) in $allowed attempts"
     return 1
 }
 
@@ -111,13 +154,26 @@ fail=0
 for mode in none mix0 original; do
     export_run "$mode" || fail=1
 done
+# The plug-in's release, once: nothing of Ardour's is known to fail in it.
+BOOMCURL_PLUGIN=release BOOMCURL_SESSION="$work/session-release" \
+    timeout 300 stdbuf -oL -eL ardour7-lua "$script" >"$work/release.log" 2>&1
+status=$?
+if [ "$status" -ne 0 ] || ! grep -q '^plug-in released$' "$work/release.log"; then
+    if grep -q '^plug-in released$' "$work/release.log"; then
+        echo "FAIL (release): exit $status after the plug-in was released (at the process's exit)"
+    else
+        echo "FAIL (release): exit $status before the plug-in was released"
+    fi
+    tail -n 20 "$work/release.log"
+    fail=1
+fi
 [ $fail -eq 0 ] || exit 1
 
 attempts_none=$(cat "$work/none.attempts")
 echo "attempts: without plug-in $attempts_none, mix 0 $(cat "$work/mix0.attempts")," \
      "Original $(cat "$work/original.attempts")"
 for mode in mix0 original; do
-    if [ "$(cat "$work/$mode.attempts")" -gt "$attempts_none" ]; then
+    if [ "$(cat "$work/$mode.counted")" -gt "$attempts_none" ]; then
         echo "FAIL: the run with the plug-in ($mode) needed more attempts than the run without it"
         fail=1
     fi
