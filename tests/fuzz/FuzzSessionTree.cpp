@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tree = juce::ValueTree::fromXml(*xml);
     if (tree.isValid())
         session.restoreState(tree);
+    if (!fuzzsupport::processesFiniteAudio(processor))
+        __builtin_trap();
 
     const auto ref = session.getCurrentPreset();
     if (ref.isUserFile() && ref.file.getParentDirectory() != session.getPresetsFolder())

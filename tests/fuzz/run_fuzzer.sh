@@ -6,7 +6,8 @@
 set -uo pipefail
 fuzzer=$1 seeds=$2 work=$3 artifacts=$4 seconds=$5
 mkdir -p "$work" "$(dirname "$artifacts")"
-cp -n "$seeds"/* "$work"/ 2>/dev/null
+ls "$seeds"/* >/dev/null || { echo "no seed inputs in $seeds"; exit 1; }
+cp -n "$seeds"/* "$work"/
 log="$work.log"
 ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
     "$fuzzer" "$work" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \

@@ -65,6 +65,9 @@ cat >"$XDG_CONFIG_HOME/ardour7/export/boomcurl-float.preset" <<EOF
 EOF
 
 field() { sed -E "s/.*\"$2\": ([-0-9.e+]+).*/\1/" <<<"$1"; }
+# glibc's messages when it finds Ardour's heap damaged and aborts.
+known_abort='^(double free or corruption|free\(\): |corrupted |malloc\(\): |munmap_chunk\(\): |realloc\(\): '
+known_abort+='|Fatal glibc error: malloc)'
 frames_expected=96000
 # The samples alone of a complete export (2 channels, 4 bytes each), whether or not its header was finished.
 bytes_expected=$((frames_expected * 2 * 4))
@@ -125,6 +128,14 @@ export_run() {
             if ! grep -q '^export true$' "$log" && [ "$frames" != "$frames_expected" ] &&
                 [ "$bytes" -lt "$bytes_expected" ]; then
                 echo "FAIL ($mode): exit $status while the plug-in was processing ($bytes bytes exported)"
+                tail -n 20 "$log"
+                return 1
+            fi
+            # Only the two ways Ardour 7.3 is seen to die there, with or without a plug-in: glibc's heap abort
+            # (134, with its message) and a segmentation fault (139). Anything else (a time-out, an error
+            # exit) is not Ardour's known end.
+            if ! { [ "$status" -eq 134 ] && grep -qE "$known_abort" "$log"; } && [ "$status" -ne 139 ]; then
+                echo "FAIL ($mode): exit $status after the export, not one of Ardour's known ends"
                 tail -n 20 "$log"
                 return 1
             fi

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -69,6 +70,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     close(errFd);
     result.out = slurp(outPath);
     result.err = slurp(errPath);
+    // What the child's framework logs as a failed assertion must reach this test's own output, where the
+    // sanitizer tree's ctest looks for it (the rest of the child's error output is the test's to show).
+    if (result.err.find("JUCE Assertion failure") != std::string::npos)
+        std::cerr << result.err << std::flush;
     unlink(outPath);
     unlink(errPath);
     return result;

@@ -322,6 +322,10 @@ TEST(AudioPath, FoldedPathAgainstIndependentRenders)
                 EXPECT_NEAR(levelDb(toneAt(out, 30.0, from, length)) -
                                 levelDb(toneAt(ref, 30.0, from, length)),
                             row.db, 0.1);
+                // The low band only: the 1 kHz part above the split keeps its level.
+                EXPECT_NEAR(levelDb(toneAt(out, 1000.0, from, length)) -
+                                levelDb(toneAt(ref, 1000.0, from, length)),
+                            0.0, 0.1);
                 break;
             }
         }
