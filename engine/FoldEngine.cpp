@@ -52,7 +52,8 @@ void FoldEngine::prepare(double rate, int maximumBlockSize, bool bypassed)
 
     // Both modes stay prepared, so a switch only clears state.
     kernelTable = SplitterKernelTable::acquire(rate);
-    const float split = load(params.split);
+    readValues();
+    const float split = values.split;
     for (auto& s : linearSplit)
         s.prepare(kernelTable, linearPhasePosition(split));
     for (auto& s : lowLatencySplit)
@@ -81,7 +82,7 @@ void FoldEngine::prepare(double rate, int maximumBlockSize, bool bypassed)
     publishedLatency.store(latencies.forMode(lowLatencyActive).reported);
     latencyChanged.store(false);
 
-    const float squash = load(params.squash);
+    const float squash = values.squash;
     squashCompressor.prepare(rate, {-squash * 0.5f, 8.4f, 0.01f, squash * 0.5f, 0.00005, 0.009});
     outputCompressor.prepare(rate, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15});
 
@@ -112,12 +113,31 @@ void FoldEngine::prepare(double rate, int maximumBlockSize, bool bypassed)
     ring->sampleRate.exchange((float)rate);
 }
 
+void FoldEngine::readValues() noexcept
+{
+    const auto take = [](const std::atomic<float>* p, float& kept)
+    {
+        const float v = load(p);
+        if (std::isfinite(v))
+            kept = v;
+    };
+    take(params.amount, values.amount);
+    take(params.drive, values.drive);
+    take(params.squash, values.squash);
+    take(params.split, values.split);
+    take(params.sub, values.sub);
+    take(params.tone, values.tone);
+    take(params.mix, values.mix);
+    take(params.output, values.output);
+}
+
 void FoldEngine::updateParameters(bool immediate) noexcept
 {
-    const float amount = load(params.amount);
-    const float drive = load(params.drive);
-    const float squash = load(params.squash);
-    const float split = load(params.split);
+    readValues();
+    const float amount = values.amount;
+    const float drive = values.drive;
+    const float squash = values.squash;
+    const float split = values.split;
 
     bipolar = load(params.mode) > 0.5f;
     depth = FoldShaper::depthFor(amount);
@@ -137,7 +157,7 @@ void FoldEngine::updateParameters(bool immediate) noexcept
         squashCompressor.setThresholdAndMakeUp(-squash * 0.5f, squash * 0.5f);
     }
 
-    const double toneHz = ToneFilter::effectiveFrequency(load(params.tone), sampleRate);
+    const double toneHz = ToneFilter::effectiveFrequency(values.tone, sampleRate);
     if (immediate || toneHz != lastToneHz)
     {
         lastToneHz = toneHz;
@@ -150,9 +170,9 @@ void FoldEngine::updateParameters(bool immediate) noexcept
         {&foldOn, amount > 0.0f ? 1.0f : 0.0f},
         {&wetGain, wet},
         {&depthRamp, depth},
-        {&subGain, dbToGain(load(params.sub))},
-        {&mixAmount, load(params.mix) / 100.0f},
-        {&outputGain, dbToGain(load(params.output))},
+        {&subGain, dbToGain(values.sub)},
+        {&mixAmount, values.mix / 100.0f},
+        {&outputGain, dbToGain(values.output)},
     };
     for (const auto& [ramp, value] : targets)
     {

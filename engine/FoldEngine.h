@@ -70,6 +70,15 @@ private:
     static constexpr int maxChannels = 2;
 
     void updateParameters(bool immediate) noexcept;
+    // The continuous parameters as last seen finite. A host can hand a parameter a NaN (a normalised NaN
+    // passes the framework's clamping); the engine then keeps the value it had.
+    struct Values
+    {
+        float amount = 0.0f, drive = 0.0f, squash = 0.0f, split = 100.0f, sub = 0.0f, tone = 16000.0f,
+              mix = 100.0f, output = 0.0f;
+    };
+    void readValues() noexcept;
+    Values values;
     void clearState() noexcept;
     void processSubBlock(float* const* channels, int numChannels, int offset, int m) noexcept;
     // Raised-cosine fade-in over `length` samples, `remaining` of which are still to come.

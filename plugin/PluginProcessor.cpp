@@ -190,7 +190,12 @@ void BoomCurlAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
             child.setProperty("id", id, nullptr);
             state.appendChild(child, nullptr);
         }
-        child.setProperty("value", parameters.getRawParameterValue(id)->load(), nullptr);
+        // A host can hand a parameter a NaN; the state then keeps the parameter's default instead.
+        const float value = parameters.getRawParameterValue(id)->load();
+        auto* param = parameters.getParameter(id);
+        child.setProperty("value",
+                          std::isfinite(value) ? value : param->convertFrom0to1(param->getDefaultValue()),
+                          nullptr);
     }
     state.setProperty("program", currentProgram.load(), nullptr);
     state.setProperty("stateVersion", stateVersion, nullptr);

@@ -23,6 +23,12 @@ float legalPlainValue(const juce::RangedAudioParameter& parameter, double plain)
     return juce::jlimit(range.start, range.end, range.snapToLegalValue(clamped));
 }
 
+float currentNormalisedValue(const juce::RangedAudioParameter& parameter)
+{
+    const float v = parameter.getValue();
+    return std::isfinite(v) ? juce::jlimit(0.0f, 1.0f, v) : parameter.getDefaultValue();
+}
+
 float normalisedFromPlain(const juce::RangedAudioParameter& parameter, double plain)
 {
     const auto& range = parameter.getNormalisableRange();

@@ -17,6 +17,10 @@ std::optional<double> finiteNumber(const juce::var& value);
 // would snap it.
 float legalPlainValue(const juce::RangedAudioParameter& parameter, double plain);
 
+// A parameter's current normalised value as the session stores and writes it: clamped to 0..1, and its
+// default if a host has handed it a NaN.
+float currentNormalisedValue(const juce::RangedAudioParameter& parameter);
+
 // The normalised (0..1) value of a legal plain value.
 float normalisedFromPlain(const juce::RangedAudioParameter& parameter, double plain);
 } // namespace qs

@@ -62,10 +62,10 @@ bool isNameChar(char c) noexcept
 
 // Reads the plain subset of XML this product writes, and nothing else: an optional XML declaration, then
 // one element; elements with ASCII names, attributes with quoted values (with the predefined and numeric
-// character references), white space between tags and no other text. Every closing tag names the element it closes. Anything else (comments,
-// processing instructions, CDATA, declarations, other references, stray characters in a tag) is refused:
-// the framework's parser recovers from such errors by reading on, and would then recurse through nesting
-// that no simpler scan could see.
+// character references), white space between tags and no other text. Every closing tag names the element it
+// closes. Anything else (comments, processing instructions, CDATA, declarations, other references, stray
+// characters in a tag) is refused: the framework's parser recovers from such errors by reading on, and would
+// then recurse through nesting that no simpler scan could see.
 class PlainXmlReader
 {
 public:

@@ -66,7 +66,7 @@ Session::ValueMap Session::snapshot(const juce::StringArray& ids) const
     ValueMap values;
     for (const auto& id : ids)
         if (auto* param = findParameter(id))
-            values[id] = clamp01(param->getValue());
+            values[id] = currentNormalisedValue(*param);
     return values;
 }
 
@@ -76,7 +76,7 @@ void Session::applyValues(const ValueMap& values)
     applying = true;
     for (const auto& [id, value] : values)
         if (auto* param = findParameter(id))
-            if (std::abs(param->getValue() - value) > sameValue)
+            if (const float now = param->getValue(); !std::isfinite(now) || std::abs(now - value) > sameValue)
             {
                 param->beginChangeGesture();
                 param->setValueNotifyingHost(value);
@@ -162,7 +162,7 @@ void Session::parameterGestureChanged(int parameterIndex, bool gestureIsStarting
     for (const auto& touched : touchedIds)
         if (auto* param = findParameter(touched))
         {
-            const float after = clamp01(param->getValue());
+            const float after = currentNormalisedValue(*param);
             const auto snap = gestureSnapshot.find(touched);
             const float before = snap != gestureSnapshot.end() ? snap->second : after;
             if (std::abs(after - before) > sameValue)

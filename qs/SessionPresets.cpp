@@ -11,11 +11,6 @@ namespace qs
 {
 namespace
 {
-float clamp01(float v)
-{
-    return juce::jlimit(0.0f, 1.0f, v);
-}
-
 // Natural order, case ignored: runs of digits compare by value ("Kick 2" before "Kick 10").
 bool naturalLess(const juce::String& a, const juce::String& b)
 {
@@ -118,8 +113,8 @@ juce::String Session::writePresetFile(const juce::File& target) const
             const auto& range = param->getNormalisableRange();
             auto* p = root.createNewChildElement("Param");
             p->setAttribute("id", id);
-            p->setAttribute(
-                "value", (double)range.snapToLegalValue(range.convertFrom0to1(clamp01(param->getValue()))));
+            p->setAttribute("value", (double)range.snapToLegalValue(
+                                         range.convertFrom0to1(currentNormalisedValue(*param))));
         }
 
     if (!target.getParentDirectory().createDirectory())

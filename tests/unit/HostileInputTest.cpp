@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -309,4 +310,41 @@ TEST(HostileInput, ShowingThePresetsFolderLeavesNoZombie)
             ++zombies;
     }
     EXPECT_EQ(zombies, 0);
+}
+
+// A host may hand a parameter a NaN (the framework's clamping lets a normalised NaN through): the audio stays
+// finite, what is saved holds the parameter's default instead, and loading a preset makes it whole again.
+TEST(HostileInput, NaNFromTheHost)
+{
+    const TempHome home;
+    BoomCurlAudioProcessor p;
+    p.prepareToPlay(48000.0, 512);
+    ASSERT_TRUE(processesFiniteAudio(p));
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char* id : {"amount", "drive", "squash", "split", "sub", "tone", "mix", "output", "mode"})
+        p.parameters.getParameter(id)->setValue(nan); // what the VST3 wrapper does with a host's value
+    EXPECT_TRUE(processesFiniteAudio(p));
+
+    const auto xml = savedXml(p);
+    ASSERT_NE(xml, nullptr);
+    for (auto* child : xml->getChildIterator())
+    {
+        if (child->hasAttribute("value"))
+        {
+            EXPECT_TRUE(std::isfinite(child->getDoubleAttribute("value"))) << child->toString();
+        }
+    }
+    for (const auto& slot : p.getSession().getState())
+        for (const auto& list : slot)
+            for (const auto& value : list)
+                EXPECT_TRUE(std::isfinite((double)value.getProperty("value"))) << list.toXmlString();
+
+    ASSERT_EQ(p.getSession().saveAsNew("Host"), "");
+    const auto file = p.getSession().getCurrentPreset().file.loadFileAsString();
+    EXPECT_FALSE(file.containsIgnoreCase("nan")) << file;
+
+    ASSERT_TRUE(p.getSession().loadPreset({1, {}, "Original"}));
+    for (const char* id : {"amount", "drive", "squash", "split", "sub", "tone", "mix", "output", "mode"})
+        EXPECT_TRUE(std::isfinite(p.parameters.getParameter(id)->getValue())) << id;
+    EXPECT_EQ(plain(p, "amount"), 80.0f);
 }
