@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -321,6 +322,17 @@ TEST(HostileInput, NaNFromTheHost)
     p.prepareToPlay(48000.0, 512);
     ASSERT_TRUE(processesFiniteAudio(p));
     const auto nan = std::numeric_limits<float>::quiet_NaN();
+    // The framework itself complains whenever a parameter holding a NaN is set or read (a normalised value
+    // outside 0..1), in the tree that logs its assertions: that complaint is about the input, so the log is
+    // quiet from the moment the NaNs go in until a preset has made the parameters whole again.
+    struct QuietLog : juce::Logger
+    {
+        QuietLog() { juce::Logger::setCurrentLogger(this); }
+        ~QuietLog() override { juce::Logger::setCurrentLogger(nullptr); }
+        void logMessage(const juce::String&) override {}
+    };
+    std::optional<QuietLog> quiet;
+    quiet.emplace();
     for (const char* id : {"amount", "drive", "squash", "split", "sub", "tone", "mix", "output", "mode"})
         p.parameters.getParameter(id)->setValue(nan); // what the VST3 wrapper does with a host's value
     EXPECT_TRUE(processesFiniteAudio(p));
@@ -343,8 +355,11 @@ TEST(HostileInput, NaNFromTheHost)
     const auto file = p.getSession().getCurrentPreset().file.loadFileAsString();
     EXPECT_FALSE(file.containsIgnoreCase("nan")) << file;
 
-    ASSERT_TRUE(p.getSession().loadPreset({1, {}, "Original"}));
+    const bool loaded = p.getSession().loadPreset({1, {}, "Original"});
+    quiet.reset();
+    ASSERT_TRUE(loaded);
     for (const char* id : {"amount", "drive", "squash", "split", "sub", "tone", "mix", "output", "mode"})
         EXPECT_TRUE(std::isfinite(p.parameters.getParameter(id)->getValue())) << id;
     EXPECT_EQ(plain(p, "amount"), 80.0f);
+    EXPECT_TRUE(processesFiniteAudio(p));
 }
