@@ -107,6 +107,57 @@ TEST(FoldEngine, PhaseSwitchFadesOutSwitchesOnceAndFadesIn)
     EXPECT_TRUE(engine.takeLatencyChange());
 }
 
+// Into low latency on the folded path (mix 100, wavefold 80 %): after the switch the engine sounds exactly
+// like a fresh engine prepared in that mode and fed the same input faded in (raised cosine, 10 ms), times the
+// output's own 10 ms linear fade-in.
+TEST(FoldEngine, PhaseSwitchStartsTheNewModeAfresh)
+{
+    const double rate = 48000.0;
+    const int tenMs = 480;
+    Params p;
+    p.amount = 80.0f;
+    FoldEngine engine(p.pointers());
+    engine.prepare(rate, tenMs, false);
+    Signal in(2, (int)rate, 1000.0, rate);
+    auto out = in.buffer;
+    int pos = 0;
+    for (; pos < 24000; pos += tenMs)
+        run(engine, out, pos, tenMs);
+    p.phase = 1.0f;
+    run(engine, out, pos, tenMs); // fades out, then switches at the block's end
+    pos += tenMs;
+    const int start = pos;
+    for (int i = 0; i < 4; ++i, pos += tenMs)
+        run(engine, out, pos, tenMs);
+
+    Params fresh;
+    fresh.amount = 80.0f;
+    fresh.phase = 1.0f;
+    FoldEngine reference(fresh.pointers());
+    reference.prepare(rate, tenMs, false);
+    juce::AudioBuffer<float> faded(2, 4 * tenMs);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < faded.getNumSamples(); ++i)
+        {
+            const float g = i >= tenMs ? 1.0f : 0.5f - 0.5f * (float)std::cos(M_PI * (double)i / tenMs);
+            faded.setSample(ch, i, in.buffer.getSample(ch, start + i) * g);
+        }
+    for (int from = 0; from < faded.getNumSamples(); from += tenMs)
+        run(reference, faded, from, tenMs);
+
+    float gain = 0.0f;
+    float largest = 0.0f;
+    for (int i = 0; i < faded.getNumSamples(); ++i)
+    {
+        gain = std::min(1.0f, gain + 1.0f / tenMs);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_NEAR(out.getSample(ch, start + i), gain * faded.getSample(ch, i), 1e-6f)
+                << "channel " << ch << " sample " << i;
+        largest = std::max(largest, std::abs(faded.getSample(0, i)));
+    }
+    EXPECT_GT(largest, 0.01f) << "the folded path is heard";
+}
+
 TEST(FoldEngine, ResetClearsStateAndFadesIn)
 {
     const double rate = 48000.0;
