@@ -205,23 +205,5 @@ int run(const RenderOptions& options)
 
 int main(int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(juce::String::fromUTF8(argv[i]));
-
-    juce::String error;
-    const auto options = RenderOptions::parse(args, error);
-    if (!options)
-    {
-        std::cerr << error << std::endl;
-        return exitBadInput;
-    }
-    if (options->help)
-    {
-        std::cout << RenderOptions::usage();
-        return 0;
-    }
-    return run(*options);
+    return toolMain(argc, argv, RenderOptions::parse, RenderOptions::usage(), run);
 }

@@ -205,19 +205,5 @@ int run(const ShotOptions& options)
 
 int main(int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI framework;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(juce::String::fromUTF8(argv[i]));
-
-    juce::String error;
-    const auto options = parse(args, error);
-    if (!options)
-        return fail(error);
-    if (options->help)
-    {
-        std::cout << usage();
-        return 0;
-    }
-    return run(*options);
+    return toolMain(argc, argv, parse, usage(), run);
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -43,3 +44,29 @@ bool parseWholeNumber(const juce::String& text, int& out);
 
 // A finite decimal number as typed ("12", "-3.5", "1e3"), nothing else around it.
 bool parseDecimal(const juce::String& text, double& out);
+
+// The tools' main: the framework up for the whole run, the arguments parsed (bad input: one sentence on
+// stderr and exit code 2), --help printed, otherwise run. `parse` takes the arguments and an error string
+// and returns an optional options record with a `help` flag.
+template <typename Parse, typename Run>
+int toolMain(int argc, char* argv[], Parse parse, const juce::String& usage, Run run)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    juce::String error;
+    const auto options = parse(args, error);
+    if (!options)
+    {
+        std::cerr << error << std::endl;
+        return 2;
+    }
+    if (options->help)
+    {
+        std::cout << usage;
+        return 0;
+    }
+    return run(*options);
+}
