@@ -10,7 +10,7 @@ PACKAGES=(
   libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libxtst-dev
   lilv-utils
   ardour
   clang-14 libclang-rt-14-dev
