@@ -25,7 +25,10 @@ case "$kind" in
     thread)
         bash "$ROOT/scripts/setup.sh"
         configure -DBOOMCURL_SANITIZER=thread -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF
-        cmake --build "$BUILD" -j "$JOBS" --target boomcurl_tests boomcurl_soak
+        targets=(boomcurl_tests boomcurl_soak)
+        # The panel's headless tests, where its thread pool renders, once there are any.
+        compgen -G "$ROOT/tests/panel/*.cpp" >/dev/null && targets+=(boomcurl_panel_tests)
+        cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
         cd "$BUILD"
         # The tests labelled "thread" (tests/CMakeLists.txt): the session against host threads, the state
         # calls, the latency report, and eight instances preparing and running at once.
