@@ -46,15 +46,25 @@ juce::StringArray hiddenFilesIn(const juce::File& folder)
     return names;
 }
 
+// The renderer's command line as exec takes it; the strings live as long as the returned object.
+struct RenderCommand
+{
+    explicit RenderCommand(const std::vector<std::string>& arguments) : strings{BOOMCURL_RENDER_EXE}
+    {
+        strings.insert(strings.end(), arguments.begin(), arguments.end());
+        for (auto& a : strings)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+};
+
 // Starts the renderer without waiting for it; its output goes to /dev/null.
 pid_t startRender(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> argv = {BOOMCURL_RENDER_EXE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    RenderCommand command(arguments);
+    auto& args = command.pointers;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -69,12 +79,8 @@ pid_t startRender(const std::vector<std::string>& arguments)
 // Runs the renderer with all three standard streams on a pseudo-terminal; returns what it printed there.
 std::string renderOnTerminal(const std::vector<std::string>& arguments, int& exitCode)
 {
-    std::vector<std::string> argv = {BOOMCURL_RENDER_EXE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    RenderCommand command(arguments);
+    auto& args = command.pointers;
 
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -331,11 +337,7 @@ TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
 // SIGINT and SIGTERM end a render cleanly: status 128 + the signal, no output and no temporary file.
 TEST_F(RenderTool, InterruptLeavesNoFile)
 {
-    juce::AudioBuffer<float> longInput(1, 40 * 48000);
-    juce::Random random(3);
-    for (int i = 0; i < longInput.getNumSamples(); ++i)
-        longInput.setSample(0, i, random.nextFloat() - 0.5f);
-    writeAudio(file("long.wav"), longInput, 48000.0);
+    writeNoise(file("long.wav"), 1, 40 * 48000); // rendered with tiny blocks: many seconds of work
 
     for (int signal : {SIGTERM, SIGINT})
     {
@@ -360,11 +362,7 @@ TEST_F(RenderTool, InterruptLeavesNoFile)
 // clears it at the end; with --json nothing but the JSON appears.
 TEST_F(RenderTool, ProgressLineOnATerminalOnly)
 {
-    juce::AudioBuffer<float> longInput(1, 20 * 48000);
-    juce::Random random(5);
-    for (int i = 0; i < longInput.getNumSamples(); ++i)
-        longInput.setSample(0, i, random.nextFloat() - 0.5f);
-    writeAudio(file("long.wav"), longInput, 48000.0);
+    writeNoise(file("long.wav"), 1, 20 * 48000);
 
     int exitCode = -1;
     auto seen = renderOnTerminal({path("long.wav"), path("out.wav"), "--block", "8"}, exitCode);
