@@ -6,6 +6,7 @@
 #include <complex>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -76,8 +77,10 @@ pid_t startRender(const std::vector<std::string>& arguments)
     return pid;
 }
 
-// Runs the renderer with all three standard streams on a pseudo-terminal; returns what it printed there.
-std::string renderOnTerminal(const std::vector<std::string>& arguments, int& exitCode)
+// Runs the renderer with all three standard streams on a pseudo-terminal and returns what it printed there.
+// It is sent SIGINT once `until` has appeared, or after `seconds`, whichever comes first.
+std::string renderOnTerminal(const std::vector<std::string>& arguments, const std::string& until,
+                             double seconds, int& exitCode)
 {
     RenderCommand command(arguments);
     auto& args = command.pointers;
@@ -91,8 +94,19 @@ std::string renderOnTerminal(const std::vector<std::string>& arguments, int& exi
     }
     std::string seen;
     char chunk[4096];
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    bool interrupted = false;
     for (;;)
     {
+        if (!interrupted && ((!until.empty() && seen.find(until) != std::string::npos) ||
+                             juce::Time::getMillisecondCounterHiRes() - start > seconds * 1000.0))
+        {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 50) == 0)
+            continue;
         const auto n = ::read(master, chunk, sizeof(chunk));
         if (n <= 0)
             break; // EIO once the child has gone
@@ -337,12 +351,12 @@ TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
 // SIGINT and SIGTERM end a render cleanly: status 128 + the signal, no output and no temporary file.
 TEST_F(RenderTool, InterruptLeavesNoFile)
 {
-    writeNoise(file("long.wav"), 1, 40 * 48000); // rendered with tiny blocks: many seconds of work
+    writeNoise(file("long.wav"), 1, 60 * 48000); // in one-sample blocks: many seconds of work
 
     for (int signal : {SIGTERM, SIGINT})
     {
         SCOPED_TRACE(signal);
-        const auto pid = startRender({path("long.wav"), path("out.wav"), "--block", "8"});
+        const auto pid = startRender({path("long.wav"), path("out.wav"), "--block", "1"});
         ASSERT_GT(pid, 0);
         // Wait until the render is under way, writing its hidden temporary.
         for (int i = 0; i < 500 && hiddenFilesIn(dir).isEmpty(); ++i)
@@ -358,25 +372,26 @@ TEST_F(RenderTool, InterruptLeavesNoFile)
     }
 }
 
-// On a terminal a render of more than about a second draws one progress line (percent and speed) and
-// clears it at the end; with --json nothing but the JSON appears.
+// On a terminal a render of more than about a second draws one progress line (percent and speed), which is
+// cleared when the render ends (here: is interrupted once the line has shown); with --json nothing is drawn.
+// The input, with one-sample blocks, takes far longer than the second on any machine.
 TEST_F(RenderTool, ProgressLineOnATerminalOnly)
 {
-    writeNoise(file("long.wav"), 1, 20 * 48000);
+    writeNoise(file("long.wav"), 1, 60 * 48000);
 
     int exitCode = -1;
-    auto seen = renderOnTerminal({path("long.wav"), path("out.wav"), "--block", "8"}, exitCode);
-    ASSERT_EQ(exitCode, 0) << seen;
-    EXPECT_NE(seen.find("long.wav ["), std::string::npos) << seen;
-    EXPECT_NE(seen.find("% "), std::string::npos) << seen;
-    ASSERT_FALSE(seen.empty());
-    const auto lastReturn = seen.rfind('\r', seen.size() - 2);
-    ASSERT_NE(lastReturn, std::string::npos);
-    EXPECT_EQ(seen.find_first_not_of(" \r", lastReturn), std::string::npos)
-        << "the line is cleared at the end";
+    auto seen = renderOnTerminal({path("long.wav"), path("out.wav"), "--block", "1"}, "x", 120.0, exitCode);
+    EXPECT_EQ(exitCode, 128 + SIGINT) << seen;
+    const auto line = seen.find("long.wav [");
+    ASSERT_NE(line, std::string::npos) << seen;
+    EXPECT_NE(seen.find("% ", line), std::string::npos) << seen;
+    const auto cleared = seen.rfind("\r" + std::string(20, ' '));
+    ASSERT_NE(cleared, std::string::npos) << "the line is cleared at the end: " << seen;
+    EXPECT_GT(cleared, seen.rfind('%'));
+    EXPECT_EQ(seen.find('\n'), seen.rfind('\n')) << "one line only, besides the closing sentence: " << seen;
 
-    seen = renderOnTerminal({path("long.wav"), path("out.wav"), "--block", "8", "--json"}, exitCode);
-    ASSERT_EQ(exitCode, 0) << seen;
+    seen = renderOnTerminal({path("long.wav"), path("out.wav"), "--block", "1", "--json"}, {}, 2.5, exitCode);
+    EXPECT_EQ(exitCode, 128 + SIGINT) << seen;
     EXPECT_EQ(seen.find('%'), std::string::npos) << seen;
-    EXPECT_EQ(juce::String(seen).trim().substring(0, 1), "{") << seen;
+    EXPECT_EQ(seen.find("long.wav ["), std::string::npos) << seen;
 }
