@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <set>
 #include <unistd.h>
@@ -74,7 +75,11 @@ public:
     ~HiddenTemporary() { temp.deleteFile(); }
 
     const juce::File& file() const { return temp; }
-    bool commit() const { return temp.moveFileTo(target); }
+    // rename(2) replaces the target in one step: a reader sees the old file or the new one, never a part.
+    bool commit() const
+    {
+        return std::rename(temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    }
 
 private:
     juce::File target, temp;
@@ -191,9 +196,10 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
     if (output.isDirectory())
         return refuse("Cannot write " + output.getFullPathName() + ": it is a folder.");
     for (const auto& in : options.inputs)
-        if (AudioFiles::sameFile(in, output))
-            return refuse("Will not write " + output.getFullPathName() + ": it is the input " +
-                          in.getFullPathName() + ".");
+        for (const auto& target : {output, options.saveState.value_or(juce::File())})
+            if (target != juce::File() && AudioFiles::sameFile(in, target))
+                return refuse("Will not write " + target.getFullPathName() + ": it is the input " +
+                              in.getFullPathName() + ".");
 
     const auto bits = options.bits.value_or(
         container == AudioFiles::Container::flac ? RenderOptions::Bits::int24 : RenderOptions::Bits::float32);

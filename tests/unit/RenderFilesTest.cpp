@@ -287,8 +287,9 @@ TEST_F(RenderTool, LoudnessOfASineMatchesTheStandard)
     }
 }
 
-// Files that must not be processed: a header announcing more frames than the file holds, an output that
-// is the input itself (by name, symbolic or hard link). Formats are known by content, not by name.
+// Files that must not be processed: a header announcing more frames than the file holds, an output or a
+// saved state that is the input itself (by name, symbolic or hard link). Formats are known by content, not by
+// name.
 TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
 {
     // 44 bytes of header announcing nearly 2 GB of 16-bit stereo, then 400 bytes.
@@ -328,10 +329,14 @@ TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
         result = render({path("in.wav"), path(output), "--set", "amount=90"});
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find("it is the input"), std::string::npos) << result.err;
+        result = render({path("in.wav"), path("out.wav"), "--save-state", path(output)});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("it is the input"), std::string::npos) << result.err;
         juce::MemoryBlock after;
         ASSERT_TRUE(file("in.wav").loadFileAsData(after));
         EXPECT_TRUE(after == before);
         EXPECT_TRUE(hiddenFilesIn(dir).isEmpty());
+        EXPECT_FALSE(file("out.wav").exists());
     }
 
     // WAV content under a FLAC name and FLAC content under a WAV name are read all the same.
