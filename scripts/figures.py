@@ -111,7 +111,9 @@ def plot_band_split(tools, out):
             ax.semilogx(d["freqs"][1:], d["high"][1:], color=c, linestyle="--")
             if split == 100:
                 ax.semilogx(d["freqs"][1:], d["sum"][1:], color="black", linewidth=2, label="sum")
-            axes[2].semilogx(d["freqs"][1:], d["low_delay_ms"][1:], color=c,
+            # The delay only means something where the band has some level left.
+            delay = np.where(d["low"] > -30, d["low_delay_ms"], np.nan)
+            axes[2].semilogx(d["freqs"][1:], delay[1:], color=c,
                              linestyle="-" if phase == 0 else ":",
                              label="%s, %d Hz" % (title, split))
         ax.set_title("%s: low band (solid), band above (dashed)" % title, fontsize=10)
@@ -121,9 +123,9 @@ def plot_band_split(tools, out):
         ax.set_ylabel("dB")
         ax.grid(True, which="both", alpha=0.3)
         ax.legend(fontsize=7, loc="lower left")
-    axes[2].set_title("Group delay of the low band (latency removed)", fontsize=10)
-    axes[2].set_xlim(10, 2000)
-    axes[2].set_ylim(-2, 25)
+    axes[2].set_title("Low band group delay, latency removed (to -30 dB)", fontsize=10)
+    axes[2].set_xlim(10, 1000)
+    axes[2].set_ylim(-2, 40)
     axes[2].set_xlabel("Hz")
     axes[2].set_ylabel("ms")
     axes[2].grid(True, which="both", alpha=0.3)
