@@ -7,13 +7,14 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   juce-modules-source
   libflac-dev libvorbis-dev libogg-dev
-  libfftw3-dev
+  libfftw3-dev libebur128-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
   xvfb xauth x11-utils libxtst-dev
   lilv-utils
   ardour
   clang-14 libclang-rt-14-dev
+  python3-numpy python3-scipy python3-matplotlib
 )
 # Callers may ask for more.
 PACKAGES+=("$@")

@@ -66,7 +66,16 @@ juce::String loadState(BoomCurlAudioProcessor& processor, const juce::File& file
 
 juce::File fileFromCommandLine(const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    // Joined by hand: the framework's getChildFile() would read a leading "~" as the home folder, but a
+    // name that reaches us with a "~" (quoted in the shell) is a plain name.
+    if (juce::File::isAbsolutePath(path))
+        return juce::File(path);
+    return joinInFolder(juce::File::getCurrentWorkingDirectory(), path);
+}
+
+juce::File joinInFolder(const juce::File& folder, const juce::String& relativePath)
+{
+    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + relativePath);
 }
 
 bool parseWholeNumber(const juce::String& text, int& out)

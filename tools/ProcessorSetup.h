@@ -39,6 +39,9 @@ struct ProcessorSetup
 // A relative path on a tool's command line is taken from the working directory.
 juce::File fileFromCommandLine(const juce::String& path);
 
+// `relativePath` below `folder`, taken literally (a leading "~" is part of the name, not the home folder).
+juce::File joinInFolder(const juce::File& folder, const juce::String& relativePath);
+
 // A whole number as typed (optional leading minus, at most 10 digits).
 bool parseWholeNumber(const juce::String& text, int& out);
 

@@ -8,9 +8,11 @@ constexpr int maxBlockSize = 1 << 16;
 
 juce::String RenderOptions::usage()
 {
-    return "usage: boomcurl-render IN.wav OUT.wav [--set ID=VALUE]... [--program N] [--block N]\n"
+    return "usage: boomcurl-render IN OUT [--set ID=VALUE]... [--program N] [--block N] [--bits 16|24|32f]\n"
            "                      [--load-state FILE] [--save-state FILE] [--raw] [--json]\n"
-           "       boomcurl-render --list-params\n";
+           "       boomcurl-render --out-dir DIR IN... [the same options]\n"
+           "       boomcurl-render --list-params\n"
+           "IN and OUT are WAV or FLAC files (OUT's format follows its extension).\n";
 }
 
 std::optional<RenderOptions> RenderOptions::parse(const juce::StringArray& args, juce::String& error)
@@ -61,6 +63,28 @@ std::optional<RenderOptions> RenderOptions::parse(const juce::StringArray& args,
             }
             options.blockSize = n;
         }
+        else if (arg == "--bits")
+        {
+            if (!needValue(i, value))
+                return {};
+            if (value == "16")
+                options.bits = Bits::int16;
+            else if (value == "24")
+                options.bits = Bits::int24;
+            else if (value == "32f")
+                options.bits = Bits::float32;
+            else
+            {
+                error = "The option --bits needs 16, 24 or 32f, got \"" + value + "\".";
+                return {};
+            }
+        }
+        else if (arg == "--out-dir")
+        {
+            if (!needValue(i, value))
+                return {};
+            options.outDir = cwdFile(value);
+        }
         else if (arg == "--save-state")
         {
             if (!needValue(i, value))
@@ -79,12 +103,29 @@ std::optional<RenderOptions> RenderOptions::parse(const juce::StringArray& args,
     if (options.help || options.listParams)
         return options;
 
+    if (options.outDir)
+    {
+        if (positional.isEmpty())
+        {
+            error = "Give at least one input file after --out-dir.";
+            return {};
+        }
+        if (options.saveState)
+        {
+            error = "--save-state takes one output file, not --out-dir.";
+            return {};
+        }
+        for (const auto& p : positional)
+            options.inputs.push_back(cwdFile(p));
+        return options;
+    }
+
     if (positional.size() != 2)
     {
         error = "Give exactly one input and one output file.";
         return {};
     }
-    options.input = cwdFile(positional[0]);
+    options.inputs.push_back(cwdFile(positional[0]));
     options.output = cwdFile(positional[1]);
     return options;
 }

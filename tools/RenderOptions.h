@@ -10,11 +10,22 @@
 // Command line of boomcurl-render.
 struct RenderOptions
 {
+    // Sample format of the written files: 16- or 24-bit integers (TPDF-dithered) or 32-bit float.
+    enum class Bits
+    {
+        int16,
+        int24,
+        float32
+    };
+
     bool listParams = false;
     bool help = false;
-    juce::File input, output;
-    ProcessorSetup setup; // state, program and parameters, applied as a host would
+    std::vector<juce::File> inputs;
+    juce::File output;                // one input, one output
+    std::optional<juce::File> outDir; // a batch: every input into this folder, "-boomcurl" appended
+    ProcessorSetup setup;             // state, program and parameters, applied as a host would
     int blockSize = 512;
+    std::optional<Bits> bits; // unset: 32-bit float, or 24 bits for FLAC (which has no float samples)
     std::optional<juce::File> saveState;
     bool raw = false;
     bool json = false;

@@ -1,89 +1,69 @@
 // boomcurl-render run as a separate program, the way the demo and users run it.
+#include "RenderToolFixture.h"
 #include "plugin/Parameters.h"
-#include "support/RunProcess.h"
-
-#include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "plugin/PluginProcessor.h"
 
 #include <cmath>
 
 namespace
 {
-class RenderTool : public ::testing::Test
+// The latency a host is told by the processor prepared at `rate`, stereo or mono.
+int reportedLatency(double rate, int channels)
 {
-protected:
-    juce::TemporaryFile dirHolder;
-    juce::File dir;
-
-    void SetUp() override
-    {
-        dir = dirHolder.getFile();
-        ASSERT_TRUE(dir.createDirectory());
-    }
-    void TearDown() override { dir.deleteRecursively(); }
-
-    juce::File file(const char* name) const { return dir.getChildFile(name); }
-
-    // Writes seeded noise as a 32-bit float WAV, so that a pass-through can be compared bit for bit.
-    juce::AudioBuffer<float> writeNoise(const juce::File& f, int channels, int frames, double rate = 48000.0)
-    {
-        juce::AudioBuffer<float> buffer(channels, frames);
-        juce::Random random(channels * 1000 + frames);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < frames; ++i)
-                buffer.setSample(ch, i, random.nextFloat() - 0.5f);
-        juce::WavAudioFormat wav;
-        f.deleteFile(); // an output stream on an existing file would append to it
-        auto stream = f.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), rate, (unsigned)channels, 32, {}, 0));
-        stream.release();
-        writer->writeFromAudioSampleBuffer(buffer, 0, frames);
-        return buffer;
-    }
-
-    static std::unique_ptr<juce::AudioFormatReader> read(const juce::File& f)
-    {
-        juce::WavAudioFormat wav;
-        return std::unique_ptr<juce::AudioFormatReader>(
-            wav.createReaderFor(f.createInputStream().release(), true));
-    }
-
-    ProcessResult render(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), BOOMCURL_RENDER_EXE);
-        return runProcess(args);
-    }
-
-    std::string path(const char* name) const { return file(name).getFullPathName().toStdString(); }
-};
+    BoomCurlAudioProcessor processor;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    processor.setBusesLayout(layout);
+    processor.prepareToPlay(rate, 512);
+    return processor.getLatencySamples();
+}
 } // namespace
 
 // With mix at 0 the plug-in outputs its input delayed by exactly the reported latency, which the
-// renderer removes; only the 5 ms fade-in at the start differs.
+// renderer removes; only the 5 ms fade-in at the start differs. Every rate is processed at its own rate:
+// a wrong latency there would shift the whole output.
 TEST_F(RenderTool, DryOutputEqualsInputPlusTail)
 {
-    for (const auto& [channels, raw] : {std::pair{2, false}, std::pair{1, false}, std::pair{2, true}})
+    struct Row
     {
-        SCOPED_TRACE("channels " + std::to_string(channels) + (raw ? " raw" : ""));
+        int channels;
+        double rate;
+        bool raw;
+    };
+    for (const auto& row :
+         {Row{2, 48000.0, false}, Row{1, 48000.0, false}, Row{2, 48000.0, true}, Row{1, 96000.0, false},
+          Row{2, 96000.0, true}, Row{2, 44100.0, false}, Row{1, 88200.0, false}, Row{2, 192000.0, false}})
+    {
+        const auto channels = row.channels;
+        const auto raw = row.raw;
+        SCOPED_TRACE("channels " + std::to_string(channels) + " rate " + std::to_string(row.rate) +
+                     (raw ? " raw" : ""));
         const int frames = 10000;
-        const auto input = writeNoise(file("in.wav"), channels, frames);
+        const auto input = writeNoise(file("in.wav"), channels, frames, row.rate);
         std::vector<std::string> args = {path("in.wav"), path("out.wav"), "--json", "--block",
                                          "333",          "--set",         "mix=0"};
         if (raw)
             args.push_back("--raw");
         const auto result = render(args);
         ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(result.err.empty()) << "no progress line when stderr is no terminal: " << result.err;
 
         const auto json = juce::JSON::parse(juce::String(result.out));
         const int latency = (int)json["latencySamples"];
-        EXPECT_EQ(latency, 5120 + 67); // linear phase at 48 kHz: splitter plus oversampler
+        if (row.rate == 48000.0)
+        {
+            EXPECT_EQ(latency, 5120 + 67); // linear phase at 48 kHz: splitter plus oversampler
+        }
+        EXPECT_EQ(latency, reportedLatency(row.rate, channels));
         const int shift = raw ? latency : 0;
-        const int fadeIn = 240;
-        EXPECT_EQ((double)json["sampleRate"], 48000.0);
+        const int fadeIn = (int)std::lround(0.005 * row.rate);
+        const int tail = (int)std::ceil(0.25 * row.rate);
+        EXPECT_EQ((double)json["sampleRate"], row.rate);
         EXPECT_EQ((int)json["blockSize"], 333);
         EXPECT_EQ((int)json["channels"], channels);
-        const int written = frames + 12000 + shift; // plus the 0.25 s tail (and the latency when raw)
+        const int written = frames + tail + shift; // plus the 0.25 s tail (and the latency when raw)
         EXPECT_EQ((int)json["frames"], written);
         EXPECT_EQ((int)json["nonFiniteSamples"], 0);
         EXPECT_NEAR((float)(double)json["peak"], input.getMagnitude(0, frames), 0.02f);
@@ -91,6 +71,7 @@ TEST_F(RenderTool, DryOutputEqualsInputPlusTail)
         auto reader = read(file("out.wav"));
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ((int)reader->numChannels, channels);
+        EXPECT_EQ(reader->sampleRate, row.rate);
         EXPECT_EQ(reader->bitsPerSample, 32u);
         EXPECT_TRUE(reader->usesFloatingPointData);
         ASSERT_EQ(reader->lengthInSamples, written);
@@ -101,7 +82,7 @@ TEST_F(RenderTool, DryOutputEqualsInputPlusTail)
             EXPECT_EQ(output.getMagnitude(ch, 0, shift), 0.0f);
             for (int i = fadeIn; i < frames; ++i)
                 ASSERT_EQ(output.getSample(ch, shift + i), input.getSample(ch, i)) << "sample " << i;
-            EXPECT_EQ(output.getMagnitude(ch, shift + frames, 12000), 0.0f);
+            EXPECT_EQ(output.getMagnitude(ch, shift + frames, tail), 0.0f);
         }
     }
 }
@@ -170,6 +151,11 @@ TEST_F(RenderTool, BadInputIsOneSentenceAndExitCodeTwo)
         {{path("in.wav"), path("out.wav"), "--program", "one"}, "--program"},
         {{path("in.wav"), path("out.wav"), "--bogus"}, "--bogus"},
         {{path("in.wav")}, "one input and one output"},
+        {{path("in.wav"), path("out.wav"), "--bits", "12"}, "--bits"},
+        {{path("in.wav"), path("out.flac"), "--bits", "32f"}, "FLAC has no 32-bit float"},
+        {{path("in.wav"), path("in.wav")}, "it is the input"},
+        {{"--out-dir", dir.getFullPathName().toStdString()}, "at least one input"},
+        {{"--out-dir", path("nowhere"), path("in.wav")}, "does not exist"},
         {{path("in.wav"), path("nowhere/out.wav")}, "folder does not exist"},
     };
 
