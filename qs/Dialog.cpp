@@ -46,7 +46,8 @@ public:
 
 juce::Colour lighter(juce::Colour c)
 {
-    const auto channel = [](juce::uint8 v) { return (juce::uint8)juce::roundToInt(255.0 - (255.0 - v) * 0.8474576); };
+    const auto channel = [](juce::uint8 v)
+    { return (juce::uint8)juce::roundToInt(255.0 - (255.0 - v) * 0.8474576); };
     return juce::Colour(channel(c.getRed()), channel(c.getGreen()), channel(c.getBlue()), c.getAlpha());
 }
 
@@ -153,8 +154,8 @@ void Dialog::layOut()
         cancelButton = {confirmButton.getX() - 8.0f - cancelWidth, buttonTop, cancelWidth, 26.0f};
     }
     if (options.hasTextField)
-        field.setBounds(juce::Rectangle<float>(card.getX() + 23.0f, card.getY() + 43.0f, 254.0f, 26.0f)
-                            .toNearestInt());
+        field.setBounds(
+            juce::Rectangle<float>(card.getX() + 23.0f, card.getY() + 43.0f, 254.0f, 26.0f).toNearestInt());
 }
 
 void Dialog::paint(juce::Graphics& g)

@@ -22,7 +22,8 @@ public:
     {
         auto& lnf = getLookAndFeel();
         if (auto* metrics = dynamic_cast<MenuHeaderMetrics*>(&lnf))
-            metrics->getIdealPopupMenuSectionHeaderSizeWithOptions(getName(), idealWidth, idealHeight, options);
+            metrics->getIdealPopupMenuSectionHeaderSizeWithOptions(getName(), idealWidth, idealHeight,
+                                                                   options);
         else
             lnf.getIdealPopupMenuItemSizeWithOptions(getName(), false, -1, idealWidth, idealHeight, options);
     }

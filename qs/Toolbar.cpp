@@ -67,17 +67,28 @@ juce::Rectangle<float> Toolbar::getButtonBounds(int index) const
     const float w = (float)getWidth(), l = getLogoWidth(), mid = w / 2.0f;
     switch (index)
     {
-    case undoButton: return {l + 30.5f, 4.0f, 26.0f, 22.0f};
-    case redoButton: return {l + 58.5f, 4.0f, 26.0f, 22.0f};
-    case previousButton: return {mid - 150.0f, 4.0f, 24.0f, 22.0f};
-    case nameButton: return {mid - 126.0f, 4.0f, 252.0f, 22.0f};
-    case nextButton: return {mid + 126.0f, 4.0f, 24.0f, 22.0f};
-    case slotAButton: return {w - 154.5f, 6.0f, 24.0f, 18.0f};
-    case slotBButton: return {w - 130.5f, 6.0f, 24.0f, 18.0f};
-    case copyButton: return {w - 100.5f, 4.0f, 26.0f, 22.0f};
-    case saveButton: return {w - 62.0f, 4.0f, 26.0f, 22.0f};
-    case moreButton: return {w - 34.0f, 4.0f, 26.0f, 22.0f};
-    default: return {};
+    case undoButton:
+        return {l + 30.5f, 4.0f, 26.0f, 22.0f};
+    case redoButton:
+        return {l + 58.5f, 4.0f, 26.0f, 22.0f};
+    case previousButton:
+        return {mid - 150.0f, 4.0f, 24.0f, 22.0f};
+    case nameButton:
+        return {mid - 126.0f, 4.0f, 252.0f, 22.0f};
+    case nextButton:
+        return {mid + 126.0f, 4.0f, 24.0f, 22.0f};
+    case slotAButton:
+        return {w - 154.5f, 6.0f, 24.0f, 18.0f};
+    case slotBButton:
+        return {w - 130.5f, 6.0f, 24.0f, 18.0f};
+    case copyButton:
+        return {w - 100.5f, 4.0f, 26.0f, 22.0f};
+    case saveButton:
+        return {w - 62.0f, 4.0f, 26.0f, 22.0f};
+    case moreButton:
+        return {w - 34.0f, 4.0f, 26.0f, 22.0f};
+    default:
+        return {};
     }
 }
 
@@ -117,15 +128,24 @@ juce::String Toolbar::getTipText(int index) const
         const juce::String verb = undo ? "Undo" : "Redo";
         return what.isEmpty() ? verb : verb + " " + what;
     }
-    case previousButton: return "Previous preset";
-    case nameButton: return "Presets";
-    case nextButton: return "Next preset";
-    case slotAButton: return "Settings A";
-    case slotBButton: return "Settings B";
-    case copyButton: return session.getActiveSlot() == 0 ? "Copy A to B" : "Copy B to A";
-    case saveButton: return "Save preset";
-    case moreButton: return "More";
-    default: return {};
+    case previousButton:
+        return "Previous preset";
+    case nameButton:
+        return "Presets";
+    case nextButton:
+        return "Next preset";
+    case slotAButton:
+        return "Settings A";
+    case slotBButton:
+        return "Settings B";
+    case copyButton:
+        return session.getActiveSlot() == 0 ? "Copy A to B" : "Copy B to A";
+    case saveButton:
+        return "Save preset";
+    case moreButton:
+        return "More";
+    default:
+        return {};
     }
 }
 
@@ -134,17 +154,38 @@ void Toolbar::runAction(int index)
 {
     switch (index)
     {
-    case undoButton: session.undo(); break;
-    case redoButton: session.redo(); break;
-    case previousButton: session.stepPreset(-1); break;
-    case nameButton: showPresetMenu(); break;
-    case nextButton: session.stepPreset(1); break;
-    case slotAButton: session.selectSlot(0); break;
-    case slotBButton: session.selectSlot(1); break;
-    case copyButton: session.copyToOtherSlot(); break;
-    case saveButton: showSaveMenu(); break;
-    case moreButton: showMoreMenu(); break;
-    default: return;
+    case undoButton:
+        session.undo();
+        break;
+    case redoButton:
+        session.redo();
+        break;
+    case previousButton:
+        session.stepPreset(-1);
+        break;
+    case nameButton:
+        showPresetMenu();
+        break;
+    case nextButton:
+        session.stepPreset(1);
+        break;
+    case slotAButton:
+        session.selectSlot(0);
+        break;
+    case slotBButton:
+        session.selectSlot(1);
+        break;
+    case copyButton:
+        session.copyToOtherSlot();
+        break;
+    case saveButton:
+        showSaveMenu();
+        break;
+    case moreButton:
+        showMoreMenu();
+        break;
+    default:
+        return;
     }
     tickNow();
 }
@@ -192,7 +233,8 @@ void Toolbar::mouseDown(const juce::MouseEvent& e)
     pressedButton = hit;
     pressLevel[(size_t)hit] = 1.0f;
     repaint();
-    if (hit == nameButton || hit == slotAButton || hit == slotBButton || hit == saveButton || hit == moreButton)
+    if (hit == nameButton || hit == slotAButton || hit == slotBButton || hit == saveButton ||
+        hit == moreButton)
         runAction(hit);
 }
 
@@ -251,7 +293,8 @@ void Toolbar::tick(double now)
             (i == hoveredButton && (pressedButton == noButton || pressedButton == i)) ? 1.0f : 0.0f;
         const float pressTarget = (i == pressedButton && (i == hoveredButton || menuOpen)) ? 1.0f : 0.0f;
         const float hoverBefore = hoverLevel[index], pressBefore = pressLevel[index];
-        animating |= approach(hoverLevel[index], hoverTarget, dt, hoverTarget > hoverLevel[index] ? 0.04 : 0.09);
+        animating |=
+            approach(hoverLevel[index], hoverTarget, dt, hoverTarget > hoverLevel[index] ? 0.04 : 0.09);
         if (pressTarget > pressLevel[index])
             pressLevel[index] = pressTarget;
         else
@@ -278,8 +321,8 @@ void Toolbar::tick(double now)
         {
             if (tip.getParentComponent() != parent)
                 parent->addChildComponent(tip);
-            const auto anchor =
-                parent->getLocalPoint(this, juce::Point<float>(getButtonBounds(hoveredButton).getCentreX(), 33.0f));
+            const auto anchor = parent->getLocalPoint(
+                this, juce::Point<float>(getButtonBounds(hoveredButton).getCentreX(), 33.0f));
             tip.show(text, anchor, parent->getLocalBounds());
             tip.setVisible(true);
             tip.toFront(false);

@@ -10,17 +10,19 @@ namespace
 const juce::String ellipsis = juce::String::fromUTF8("\xe2\x80\xa6");
 } // namespace
 
-void Toolbar::showMenu(juce::PopupMenu& menu, juce::Rectangle<float> target, int minimumWidth, MenuResult result)
+void Toolbar::showMenu(juce::PopupMenu& menu, juce::Rectangle<float> target, int minimumWidth,
+                       MenuResult result)
 {
     menu.setLookAndFeel(&getLookAndFeel());
     menuOpen = true;
     // The menu holds only a weak reference: a result arriving after the toolbar is gone is dropped.
     juce::Component::SafePointer<Toolbar> safe(this);
-    const auto menuOptions = juce::PopupMenu::Options()
-                             .withTargetComponent(this)
-                             .withTargetScreenArea(localAreaToGlobal(target).getSmallestIntegerContainer())
-                             .withMinimumWidth(minimumWidth)
-                             .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards);
+    const auto menuOptions =
+        juce::PopupMenu::Options()
+            .withTargetComponent(this)
+            .withTargetScreenArea(localAreaToGlobal(target).getSmallestIntegerContainer())
+            .withMinimumWidth(minimumWidth)
+            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards);
     menu.showMenuAsync(menuOptions,
                        [safe, result = std::move(result)](int chosen)
                        {
@@ -49,8 +51,9 @@ juce::PopupMenu Toolbar::createPresetMenu(const std::vector<Session::PresetListE
             menu.addSeparator();
             addMenuSectionHeader(menu, "Your presets");
         }
-        const bool ticked = entry.ref.factoryIndex >= 0 ? entry.ref.factoryIndex == current.factoryIndex
-                                                        : current.isUserFile() && entry.ref.file == current.file;
+        const bool ticked = entry.ref.factoryIndex >= 0
+                                ? entry.ref.factoryIndex == current.factoryIndex
+                                : current.isUserFile() && entry.ref.file == current.file;
         menu.addItem((int)i + 1, entry.ref.name, true, ticked);
     }
     if (!userSeen)
@@ -107,16 +110,26 @@ void Toolbar::showSaveMenu()
                      if (s.saveCurrent())
                          break;
                      if (s.getSummary().currentIsUserPreset)
-                         toolbar.showNotice("The preset wasn't saved",
-                                            "It can't be written. Check that the presets folder isn't read-only.");
+                         toolbar.showNotice(
+                             "The preset wasn't saved",
+                             "It can't be written. Check that the presets folder isn't read-only.");
                      else
                          toolbar.showSaveAsNewDialog();
                      break;
-                 case saveAsNewItem: toolbar.showSaveAsNewDialog(); break;
-                 case renameItem: toolbar.showRenameDialog(); break;
-                 case deleteItem: toolbar.showDeleteDialog(); break;
-                 case showFolderSaveItem: s.showPresetsFolder(); break;
-                 default: break;
+                 case saveAsNewItem:
+                     toolbar.showSaveAsNewDialog();
+                     break;
+                 case renameItem:
+                     toolbar.showRenameDialog();
+                     break;
+                 case deleteItem:
+                     toolbar.showDeleteDialog();
+                     break;
+                 case showFolderSaveItem:
+                     s.showPresetsFolder();
+                     break;
+                 default:
+                     break;
                  }
              });
 }
@@ -126,8 +139,9 @@ juce::PopupMenu Toolbar::createMoreMenu() const
     const float scale = options.getScale ? options.getScale() : 1.0f;
     juce::PopupMenu sizes;
     for (size_t i = 0; i < interfaceScales.size(); ++i)
-        sizes.addItem(firstSizeItem + (int)i, juce::String(juce::roundToInt(interfaceScales[i] * 100.0f)) + "%",
-                      true, std::abs(interfaceScales[i] - scale) <= 0.01f);
+        sizes.addItem(firstSizeItem + (int)i,
+                      juce::String(juce::roundToInt(interfaceScales[i] * 100.0f)) + "%", true,
+                      std::abs(interfaceScales[i] - scale) <= 0.01f);
 
     juce::PopupMenu menu;
     menu.addSubMenu("Interface size", sizes);

@@ -121,7 +121,8 @@ juce::Rectangle<float> Toolbar::getShownNameBounds() const
     return {button.getCentreX() - block / 2.0f, button.getY(), nameWidth, button.getHeight()};
 }
 
-void Toolbar::paintHover(juce::Graphics& g, int index, float hoverWeight, float pressWeight, float corner) const
+void Toolbar::paintHover(juce::Graphics& g, int index, float hoverWeight, float pressWeight,
+                         float corner) const
 {
     const float alpha = hoverLevel[(size_t)index] * hoverWeight + pressLevel[(size_t)index] * pressWeight;
     if (alpha <= 0.001f)
@@ -199,7 +200,8 @@ void Toolbar::paintSlots(juce::Graphics& g) const
                                 .interpolatedWith(iconColour, hoverLevel[(size_t)index] * 0.6f)
                                 .interpolatedWith(nameColour, towardsActive);
         g.setColour(colour);
-        g.drawText(index == slotAButton ? "A" : "B", getButtonBounds(index), juce::Justification::centred, false);
+        g.drawText(index == slotAButton ? "A" : "B", getButtonBounds(index), juce::Justification::centred,
+                   false);
     }
 }
 
@@ -222,8 +224,8 @@ void Toolbar::paint(juce::Graphics& g)
         const bool enabled = isButtonEnabled(index);
         if (enabled)
             paintHover(g, index, 0.06f, 0.05f, 6.0f);
-        strokeIcon(g, index == undoButton ? shapes.undo : shapes.redo, squareIn(getButtonBounds(index), 14.0f),
-                   1.5f, enabled ? iconColour : disabledIcon);
+        strokeIcon(g, index == undoButton ? shapes.undo : shapes.redo,
+                   squareIn(getButtonBounds(index), 14.0f), 1.5f, enabled ? iconColour : disabledIcon);
     }
 
     g.setColour(juce::Colours::black.withAlpha(0.055f));
@@ -251,7 +253,8 @@ void Toolbar::paint(juce::Graphics& g)
     for (float offset : {3.2f, 8.0f, 12.8f})
     {
         const float d = 2.1875f;
-        g.fillEllipse(juce::Rectangle<float>(d, d).withCentre({dots.getX() + offset * 0.875f, dots.getCentreY()}));
+        g.fillEllipse(
+            juce::Rectangle<float>(d, d).withCentre({dots.getX() + offset * 0.875f, dots.getCentreY()}));
     }
 }
 } // namespace qs

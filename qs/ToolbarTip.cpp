@@ -5,7 +5,8 @@ namespace qs
 {
 Toolbar::Tip::Tip(juce::Typeface::Ptr t) : typeface(std::move(t)) {}
 
-void Toolbar::Tip::show(const juce::String& newText, juce::Point<float> anchor, juce::Rectangle<int> parentArea)
+void Toolbar::Tip::show(const juce::String& newText, juce::Point<float> anchor,
+                        juce::Rectangle<int> parentArea)
 {
     text = newText;
     const float width = fontOf(typeface, 11.5f).getStringWidthFloat(text) + 16.0f;

@@ -64,12 +64,14 @@ TEST_F(ToolbarWindow, SaveAsNewValidatesTheNameAndSaves)
 
 TEST_F(ToolbarWindow, TheFieldStopsAtTheLongestName)
 {
-    toolbar().showDialog([] {
-        qs::Dialog::Options o;
-        o.title = "Name";
-        o.hasTextField = true;
-        return o;
-    }());
+    toolbar().showDialog(
+        []
+        {
+            qs::Dialog::Options o;
+            o.title = "Name";
+            o.hasTextField = true;
+            return o;
+        }());
     ASSERT_TRUE(waitForDialog());
     auto* field = openDialog()->getTextField();
     typeText(juce::String::repeatedString("ab", 40));
@@ -133,7 +135,8 @@ TEST_F(ToolbarWindow, EscapeCancelAndAClickOutsideCloseWithoutEffect)
         auto* d = openDialog();
         EXPECT_EQ(d->getShownTitle(), "Delete \"Kick\"?");
         EXPECT_EQ(d->getConfirmText(), "Delete");
-        EXPECT_EQ(d->getOptions().message, "The preset goes to the Trash. The sound you hear stays as it is.");
+        EXPECT_EQ(d->getOptions().message,
+                  "The preset goes to the Trash. The sound you hear stays as it is.");
         EXPECT_EQ(d->getTextField(), nullptr);
         if (way == escape)
             xinput::tapKey("Escape");
@@ -170,8 +173,12 @@ TEST_F(ToolbarWindow, DialogsActOnlyOnThePresetTheyNamed)
         if (line == renameLine)
             typeText("x");
         xinput::tapKey("Return");
-        ASSERT_TRUE(xinput::waitFor([&] { return openDialog() != nullptr && openDialog()->getTextField() == nullptr &&
-                                                 openDialog()->getShownTitle().startsWith("The preset wasn't"); }));
+        ASSERT_TRUE(xinput::waitFor(
+            [&]
+            {
+                return openDialog() != nullptr && openDialog()->getTextField() == nullptr &&
+                       openDialog()->getShownTitle().startsWith("The preset wasn't");
+            }));
         EXPECT_TRUE(folder.getChildFile("Kick.qspreset").existsAsFile());
         EXPECT_TRUE(folder.getChildFile("Snare.qspreset").existsAsFile());
         EXPECT_EQ(session().getDisplayName(), "Snare");
@@ -248,7 +255,8 @@ TEST_F(ToolbarWindow, ASaveThatCannotBeWrittenSaysSo)
     chooseFromMenu(Toolbar::saveButton, saveAsNewLine);
     ASSERT_TRUE(waitForDialog());
     xinput::tapKey("Return");
-    ASSERT_TRUE(xinput::waitFor([&] { return openDialog() != nullptr && openDialog()->getTextField() == nullptr; }));
+    ASSERT_TRUE(
+        xinput::waitFor([&] { return openDialog() != nullptr && openDialog()->getTextField() == nullptr; }));
     EXPECT_EQ(openDialog()->getShownTitle(), "The preset wasn't saved");
     EXPECT_EQ(openDialog()->getOptions().message, "The presets folder can't be created.");
     EXPECT_TRUE(session().isEdited());

@@ -39,7 +39,8 @@ std::vector<MenuLine> linesOf(const juce::PopupMenu& menu)
         if (item.isSeparator)
             lines.push_back({"-", 0, false, false, false});
         else
-            lines.push_back({item.text, item.itemID, item.isEnabled, item.isTicked, item.customComponent != nullptr});
+            lines.push_back(
+                {item.text, item.itemID, item.isEnabled, item.isTicked, item.customComponent != nullptr});
     }
     return lines;
 }
@@ -72,6 +73,8 @@ TEST_F(ToolbarWindow, EmptyHistoriesDrawGreyIgnorePressesAndSayNothingToUndo)
     release();
     const int changes = session().getChangeCount();
 
+    xinput::moveTo({1500, 1100});
+    hover(Toolbar::undoButton);
     ASSERT_TRUE(xinput::waitFor([&] { return tipShowing(t); }));
     EXPECT_EQ(t.getTip().getText(), "Nothing to undo");
     hover(Toolbar::redoButton);
@@ -99,9 +102,9 @@ TEST_F(ToolbarWindow, EmptyHistoriesDrawGreyIgnorePressesAndSayNothingToUndo)
     ASSERT_TRUE(xinput::waitFor([&] { return tipShowing(t); }));
     EXPECT_EQ(t.getTip().getText(), "Undo Preset");
 
-    // Clicking Undo undoes the preset.
+    // Clicking Undo goes back to the preset before.
     click(Toolbar::undoButton);
-    EXPECT_EQ(session().getCurrentPreset().factoryIndex, -1);
+    EXPECT_EQ(session().getDisplayName(), "Full Reset");
 }
 
 TEST_F(ToolbarWindow, TipsFollowTheirTimingRules)
@@ -157,7 +160,10 @@ TEST_F(ToolbarWindow, ClicksActOnReleaseOverTheSameButtonMenusOnPress)
     EXPECT_EQ(session().getChangeCount(), changes);
     EXPECT_EQ(session().getDisplayName(), name);
 
+    ASSERT_EQ(name, "Full Reset");
     click(Toolbar::nextButton);
+    EXPECT_EQ(session().getDisplayName(), "Original");
+    click(Toolbar::previousButton);
     EXPECT_EQ(session().getDisplayName(), "Full Reset");
 
     // The name opens its menu on the press and stays drawn pressed until the menu closes.
@@ -183,8 +189,10 @@ TEST_F(ToolbarWindow, PresetMenuListsFactoryAndUserPresetsAndShowsTheFolder)
 {
     const auto folder = session().getPresetsFolder();
     ASSERT_FALSE(folder.exists());
-    EXPECT_EQ(describe(linesOf(Toolbar::createPresetMenu(session().listPresets(), session().getCurrentPreset()))),
-              "#Factory|Full Reset=1|Original=2|-|#Your presets|No presets yet=9999 off|-|Show presets folder=10000");
+    EXPECT_EQ(
+        describe(linesOf(Toolbar::createPresetMenu(session().listPresets(), session().getCurrentPreset()))),
+        "#Factory|Full Reset=1 v|Original=2|-|#Your presets|No presets yet=9999 off|-|Show presets "
+        "folder=10000");
 
     // "Show presets folder" creates the missing folder (the last of eight lines).
     chooseFromMenu(Toolbar::nameButton, 7);
@@ -192,8 +200,9 @@ TEST_F(ToolbarWindow, PresetMenuListsFactoryAndUserPresetsAndShowsTheFolder)
 
     ASSERT_EQ(session().saveAsNew("Kick 10"), "");
     ASSERT_EQ(session().saveAsNew("Kick 2"), "");
-    EXPECT_EQ(describe(linesOf(Toolbar::createPresetMenu(session().listPresets(), session().getCurrentPreset()))),
-              "#Factory|Full Reset=1|Original=2|-|#Your presets|Kick 2=3 v|Kick 10=4|-|Show presets folder=10000");
+    EXPECT_EQ(
+        describe(linesOf(Toolbar::createPresetMenu(session().listPresets(), session().getCurrentPreset()))),
+        "#Factory|Full Reset=1|Original=2|-|#Your presets|Kick 2=3 v|Kick 10=4|-|Show presets folder=10000");
     chooseFromMenu(Toolbar::nameButton, 6);
     EXPECT_EQ(session().getCurrentPreset().file, folder.getChildFile("Kick 10.qspreset"));
 }
@@ -244,7 +253,9 @@ TEST_F(ToolbarWindow, LongNamesAreShortenedAndKeepClearOfTheArrows)
     // No text pixels of the name over the arrows (drawn at twice the size).
     const auto image = snapshot(2.0f);
     for (int arrow : {(int)Toolbar::previousButton, (int)Toolbar::nextButton})
-        EXPECT_EQ(countPixels(image, (t.getButtonBounds(arrow) * 2.0f).getSmallestIntegerContainer(), 0xff1d1d1f), 0);
+        EXPECT_EQ(
+            countPixels(image, (t.getButtonBounds(arrow) * 2.0f).getSmallestIntegerContainer(), 0xff1d1d1f),
+            0);
 
     turnParameter(boomcurl::ParamIds::drive, 0.9f);
     t.tick(juce::Time::getMillisecondCounterHiRes() / 1000.0);
@@ -254,7 +265,8 @@ TEST_F(ToolbarWindow, LongNamesAreShortenedAndKeepClearOfTheArrows)
     EXPECT_TRUE(edited.endsWith(ellipsis));
     const float suffix = qs::fontOf(toolbar().getOptions().typeface, 12.5f)
                              .getStringWidthFloat(juce::String::fromUTF8(" \xe2\x80\x94 Edited"));
-    EXPECT_LE(t.getShownNameBounds().getRight() + suffix + 13.0f, t.getButtonBounds(Toolbar::nextButton).getX());
+    EXPECT_LE(t.getShownNameBounds().getRight() + suffix + 13.0f,
+              t.getButtonBounds(Toolbar::nextButton).getX());
 
     // A short name is drawn whole.
     session().loadPreset({0, {}, "Full Reset"});
@@ -264,8 +276,9 @@ TEST_F(ToolbarWindow, LongNamesAreShortenedAndKeepClearOfTheArrows)
 
 TEST_F(ToolbarWindow, SizeMenuTicksTheSizeAndResizesAfterClosing)
 {
-    EXPECT_EQ(describe(linesOf(toolbar().createMoreMenu())),
-              "Interface size|75%=101|100%=102 v|125%=103|150%=104|200%=105|Learn more=2|-|BoomCurl v1.1.0=5 off");
+    EXPECT_EQ(
+        describe(linesOf(toolbar().createMoreMenu())),
+        "Interface size|75%=101|100%=102 v|125%=103|150%=104|200%=105|Learn more=2|-|BoomCurl v1.1.0=5 off");
 
     click(Toolbar::moreButton);
     ASSERT_TRUE(xinput::waitFor([] { return menuShowing(); }));
@@ -294,10 +307,11 @@ TEST_F(ToolbarWindow, UpdateItemOnlyWithANewestVersionAndMenusCloseWithTheEditor
     EXPECT_EQ(describe(linesOf(bare.createMoreMenu())),
               "Interface size|75%=101|100%=102 v|125%=103|150%=104|200%=105|Learn more=2|-|Thing v2.0=5 off");
     newest = "2.1";
-    EXPECT_TRUE(describe(linesOf(bare.createMoreMenu())).contains("|-|Update to v2.1" + ellipsis + "=4|Thing v2.0=5 off"));
+    EXPECT_TRUE(describe(linesOf(bare.createMoreMenu()))
+                    .contains("|-|Update to v2.1" + ellipsis + "=4|Thing v2.0=5 off"));
     EXPECT_EQ(describe(linesOf(Toolbar::createSaveMenu(false))),
-              "#Preset|Save=1|Save as new" + ellipsis + "=2|-|Rename" + ellipsis + "=3 off|Delete" + ellipsis +
-                  "=4 off|-|Show presets folder=5");
+              "#Preset|Save=1|Save as new" + ellipsis + "=2|-|Rename" + ellipsis + "=3 off|Delete" +
+                  ellipsis + "=4 off|-|Show presets folder=5");
 
     // A menu left open when the editor closes goes with it, and its late result is dropped.
     press(Toolbar::saveButton);

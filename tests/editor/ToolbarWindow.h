@@ -44,7 +44,12 @@ protected:
         editor->setVisible(true);
         ASSERT_TRUE(xinput::waitUntilViewable(*editor));
         editor->toFront(true);
-        ASSERT_TRUE(xinput::waitFor([this] { return juce::Process::isForegroundProcess() && editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }));
+        ASSERT_TRUE(xinput::waitFor(
+            [this]
+            {
+                return juce::Process::isForegroundProcess() && editor->getPeer() != nullptr &&
+                       editor->getPeer()->isFocused();
+            }));
         xinput::moveTo({1500, 1100}); // away from the window
         xinput::settle(60);
     }
@@ -81,9 +86,9 @@ protected:
         std::vector<juce::Component*> found;
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent(i);
-                c != nullptr && c->isVisible() && c->getNumChildComponents() > 0 &&
-                dynamic_cast<juce::AudioProcessorEditor*>(c) == nullptr)
+            if (auto* c = desktop.getComponent(i); c != nullptr && c->isVisible() &&
+                                                   c->getNumChildComponents() > 0 &&
+                                                   dynamic_cast<juce::AudioProcessorEditor*>(c) == nullptr)
                 found.push_back(c);
         return found;
     }
@@ -97,7 +102,8 @@ protected:
         ASSERT_LT(position, window->getNumChildComponents());
         auto* item = window->getChildComponent(position);
         xinput::moveTo(*item, item->getLocalBounds().getCentre().toFloat());
-        xinput::settle(120);
+        // A release within a quarter of a second of a menu's opening is not taken for a choice.
+        xinput::settle(300);
         xinput::button(1, true);
         xinput::button(1, false);
         xinput::settle(60);
@@ -107,7 +113,6 @@ protected:
     {
         click(button);
         ASSERT_TRUE(xinput::waitFor([] { return menuShowing(); }));
-        xinput::settle(300); // a release too soon after opening is taken for the opening click
         clickMenuItem(position);
         ASSERT_TRUE(xinput::waitFor([this] { return !toolbar().isMenuOpen(); }));
     }
@@ -119,7 +124,15 @@ protected:
     }
     bool waitForDialog()
     {
-        return xinput::waitFor([this] { return openDialog() != nullptr && openDialog()->hasKeyboardFocus(true); });
+        // Focus moves on to the text field with the dialog's first tick.
+        return xinput::waitFor(
+            [this]
+            {
+                auto* d = openDialog();
+                return d != nullptr &&
+                       (d->getTextField() != nullptr ? d->getTextField()->hasKeyboardFocus(false)
+                                                     : d->hasKeyboardFocus(false));
+            });
     }
 
     void typeText(const juce::String& text)
@@ -127,8 +140,13 @@ protected:
         for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         {
             const auto c = *p;
-            const char name[2] = {(char)c, 0};
+            const bool upper = juce::CharacterFunctions::isUpperCase(c);
+            const char name[2] = {(char)juce::CharacterFunctions::toLowerCase(c), 0};
+            if (upper)
+                xinput::key("Shift_L", true);
             xinput::tapKey(c == ' ' ? "space" : name);
+            if (upper)
+                xinput::key("Shift_L", false);
         }
         xinput::settle();
     }
@@ -159,7 +177,8 @@ protected:
     {
         auto* param = processor->getParameters()[0];
         for (auto* p : processor->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p); ranged != nullptr && ranged->paramID == id)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+                ranged != nullptr && ranged->paramID == id)
                 param = p;
         param->beginChangeGesture();
         param->setValueNotifyingHost(normalised);
@@ -169,14 +188,16 @@ protected:
     float valueOf(const char* id)
     {
         for (auto* p : processor->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p); ranged != nullptr && ranged->paramID == id)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+                ranged != nullptr && ranged->paramID == id)
                 return ranged->getValue();
         return -1.0f;
     }
     juce::String parameterName(const char* id)
     {
         for (auto* p : processor->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p); ranged != nullptr && ranged->paramID == id)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+                ranged != nullptr && ranged->paramID == id)
                 return ranged->getName(40);
         return {};
     }
