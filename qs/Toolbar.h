@@ -83,6 +83,10 @@ public:
 
     void showDialog(Dialog::Options dialogOptions);
     void showNotice(const juce::String& title, const juce::String& message);
+    // The save menu's dialogs (rename and delete name the active preset).
+    void showSaveAsNewDialog();
+    void showRenameDialog();
+    void showDeleteDialog();
 
     // Layout and state, in the toolbar's own coordinates.
     juce::Rectangle<float> getButtonBounds(int index) const;
@@ -132,9 +136,6 @@ private:
     void showPresetMenu();
     void showSaveMenu();
     void showMoreMenu();
-    void showSaveAsNewDialog();
-    void showRenameDialog();
-    void showDeleteDialog();
 
     // Painting (ToolbarPaint.cpp).
     void paintHover(juce::Graphics&, int index, float hoverWeight, float pressWeight, float corner) const;
