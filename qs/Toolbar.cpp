@@ -107,9 +107,9 @@ int Toolbar::buttonAt(juce::Point<float> p) const
 bool Toolbar::isButtonEnabled(int index) const
 {
     if (index == undoButton)
-        return seen.canUndo;
+        return session.canUndo();
     if (index == redoButton)
-        return seen.canRedo;
+        return session.canRedo();
     return true;
 }
 

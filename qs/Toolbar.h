@@ -80,6 +80,7 @@ public:
     ~Toolbar() override;
 
     const Options& getOptions() const noexcept { return options; }
+    Session& getSession() noexcept { return session; }
 
     void showDialog(Dialog::Options dialogOptions);
     void showNotice(const juce::String& title, const juce::String& message);
@@ -91,7 +92,7 @@ public:
     // Layout and state, in the toolbar's own coordinates.
     juce::Rectangle<float> getButtonBounds(int index) const;
     int buttonAt(juce::Point<float> position) const; // 0: none
-    bool isButtonEnabled(int index) const;
+    bool isButtonEnabled(int index) const;           // as the session is now
     juce::String getTipText(int index) const;
     float getLogoWidth() const;
     // The preset name as it is drawn, shortened to its room, and the area the name's text takes.

@@ -189,6 +189,23 @@ void Toolbar::showMoreMenu()
 }
 
 //==============================================================================
+namespace
+{
+// A dialog's confirm action: runs the session operation (a sentence back on failure) while the toolbar
+// still exists, and shows a failure as a notice with the given title.
+std::function<void(const juce::String&)>
+confirmAction(juce::Component::SafePointer<Toolbar> safe, juce::String failureTitle,
+              std::function<juce::String(Session&, const juce::String&)> operation)
+{
+    return [safe, failureTitle, operation = std::move(operation)](const juce::String& text)
+    {
+        if (auto* t = safe.getComponent())
+            if (const auto message = operation(t->getSession(), text); message.isNotEmpty())
+                t->showNotice(failureTitle, message);
+    };
+}
+} // namespace
+
 void Toolbar::showSaveAsNewDialog()
 {
     juce::Component::SafePointer<Toolbar> safe(this);
@@ -209,12 +226,8 @@ void Toolbar::showSaveAsNewDialog()
         }
         return v;
     };
-    d.onConfirm = [safe](const juce::String& text)
-    {
-        if (auto* t = safe.getComponent())
-            if (const auto message = t->session.saveAsNew(text); message.isNotEmpty())
-                t->showNotice("The preset wasn't saved", message);
-    };
+    d.onConfirm = confirmAction(safe, "The preset wasn't saved",
+                                [](Session& s, const juce::String& text) { return s.saveAsNew(text); });
     showDialog(std::move(d));
 }
 
@@ -236,12 +249,9 @@ void Toolbar::showRenameDialog()
         return Dialog::Verdict{taken ? "A preset with this name already exists." : "", "Rename",
                                n.isNotEmpty() && !taken};
     };
-    d.onConfirm = [safe, file = preset.file](const juce::String& text)
-    {
-        if (auto* t = safe.getComponent())
-            if (const auto message = t->session.renamePreset(file, text); message.isNotEmpty())
-                t->showNotice("The preset wasn't renamed", message);
-    };
+    d.onConfirm = confirmAction(safe, "The preset wasn't renamed",
+                                [file = preset.file](Session& s, const juce::String& text)
+                                { return s.renamePreset(file, text); });
     showDialog(std::move(d));
 }
 
@@ -258,12 +268,9 @@ void Toolbar::showDeleteDialog()
 #endif
     d.confirmText = "Delete";
     d.destructive = true;
-    d.onConfirm = [safe, file = preset.file](const juce::String&)
-    {
-        if (auto* t = safe.getComponent())
-            if (const auto message = t->session.deletePreset(file); message.isNotEmpty())
-                t->showNotice("The preset wasn't deleted", message);
-    };
+    d.onConfirm =
+        confirmAction(safe, "The preset wasn't deleted",
+                      [file = preset.file](Session& s, const juce::String&) { return s.deletePreset(file); });
     showDialog(std::move(d));
 }
 } // namespace qs

@@ -221,7 +221,7 @@ void Toolbar::paint(juce::Graphics& g)
     const auto& shapes = icons();
     for (int index : {(int)undoButton, (int)redoButton})
     {
-        const bool enabled = isButtonEnabled(index);
+        const bool enabled = index == undoButton ? seen.canUndo : seen.canRedo; // as of the last tick
         if (enabled)
             paintHover(g, index, 0.06f, 0.05f, 6.0f);
         strokeIcon(g, index == undoButton ? shapes.undo : shapes.redo,
