@@ -321,3 +321,27 @@ TEST_F(ToolbarWindow, UpdateItemOnlyWithANewestVersionAndMenusCloseWithTheEditor
     deliverPendingMessages();
     EXPECT_TRUE(xinput::waitFor([] { return !menuShowing(); }));
 }
+
+TEST_F(ToolbarWindow, TheMakerLogoIsDrawnOpaqueAtItsPlace)
+{
+    auto& t = toolbar();
+    const float l = t.getLogoWidth();
+    EXPECT_NEAR(l, 1485.0f * 15.0f / 544.0f, 0.01f);
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        const auto image = snapshot(scale);
+        const auto logo =
+            (juce::Rectangle<float>(12.0f, 7.5f, l, 15.0f) * scale).getSmallestIntegerContainer();
+        // The word mark is dark: at full opacity its darkest pixels are near black, not a pale grey.
+        float darkest = 1.0f;
+        for (int y = logo.getY(); y < logo.getBottom(); ++y)
+            for (int x = logo.getX(); x < logo.getRight(); ++x)
+                darkest = std::min(darkest, image.getPixelAt(x, y).getBrightness());
+        EXPECT_LT(darkest, 0.3f);
+        // Nothing of it left of x = 12 or below the strip's hairline.
+        const auto strip = juce::Colour(0xffececef);
+        for (int y = 0; y < (int)(28 * scale); ++y)
+            EXPECT_EQ(image.getPixelAt((int)(11 * scale), y), strip) << y;
+    }
+}
