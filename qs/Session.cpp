@@ -121,7 +121,7 @@ bool Session::resolvePreset(const PresetRef& ref, ValueMap& values) const
         values = resolvedFactoryValues(ref.factoryIndex);
         return true;
     }
-    if (isUserFileInFolder(ref))
+    if (isUserPresetInFolder(ref))
     {
         values = resolvedFactoryValues(-1);
         return resolveUserFile(ref.file, values);
@@ -392,6 +392,24 @@ juce::String Session::getDisplayName() const
     return name.isEmpty() ? juce::String("Untitled") : name;
 }
 
+Session::Summary Session::getSummary() const
+{
+    const juce::ScopedLock sl(lock);
+    const auto& slot = slots[active];
+    Summary s;
+    s.displayName = getDisplayName();
+    s.undoDescription = describe(slot.undo, *this);
+    s.redoDescription = describe(slot.redo, *this);
+    s.edited = isEdited();
+    s.canUndo = !slot.undo.empty();
+    s.canRedo = !slot.redo.empty();
+    s.current = slot.current.ref;
+    s.currentIsUserPreset = isUserPresetInFolder(s.current);
+    s.activeSlot = active;
+    s.changeCount = changeCount.load();
+    return s;
+}
+
 Session::PresetRef Session::getCurrentPreset() const
 {
     const juce::ScopedLock sl(lock);
@@ -502,7 +520,7 @@ void Session::restoreState(const juce::ValueTree& state)
         if (preset.isValid())
         {
             auto& ref = slot.current.ref;
-            ref.name = preset.getProperty("name").toString();
+            ref.name = cleanDisplayName(preset.getProperty("name").toString());
             ref.factoryIndex = preset.getProperty("factory", -1);
             if (ref.factoryIndex >= (int)config.factoryPresets.size())
                 ref.factoryIndex = -1;

@@ -105,6 +105,18 @@ public:
     PresetRef getCurrentPreset() const;
     int getChangeCount() const { return changeCount.load(); }
 
+    // What a view of the session shows, read together under one hold of the lock so that the values
+    // belong to one moment.
+    struct Summary
+    {
+        juce::String displayName, undoDescription, redoDescription;
+        bool edited = false, canUndo = false, canRedo = false;
+        bool currentIsUserPreset = false; // isUserPresetInFolder of the active preset
+        int activeSlot = 0, changeCount = 0;
+        PresetRef current;
+    };
+    Summary getSummary() const;
+
     // Preset library: the user's preset files next to the factory presets.
     struct PresetListEntry
     {
@@ -118,6 +130,15 @@ public:
     // The factory presets in index order, then the user's files in natural, case-insensitive order.
     std::vector<PresetListEntry> listPresets() const;
     static juce::String sanitiseName(const juce::String& name);
+    // A preset name from outside (a host state): control characters dropped, capped like a file name.
+    static juce::String cleanDisplayName(const juce::String& name);
+    // Longest name: 64 characters and at most this many UTF-8 bytes, so that the name with the extension
+    // (and the temporary name written beside it) stays a legal file name everywhere.
+    static constexpr int maxNameCharacters = 64, maxNameBytes = 224;
+    static juce::String capName(const juce::String& name);
+    // A user file directly inside the presets folder: the only presets that are saved over, renamed or
+    // deleted.
+    bool isUserPresetInFolder(const PresetRef& ref) const;
     bool userPresetExists(const juce::String& name) const;
     juce::String suggestNewName() const;
 
@@ -126,6 +147,10 @@ public:
     juce::String saveAsNew(const juce::String& name);
     juce::String renameCurrent(const juce::String& newName);
     juce::String deleteCurrent();
+    // The same, but only while the active preset is still the given file (a dialog that named one preset
+    // never acts on another that took its place in the meantime).
+    juce::String renamePreset(const juce::File& expected, const juce::String& newName);
+    juce::String deletePreset(const juce::File& expected);
     void showPresetsFolder();
     juce::String writePresetFile(const juce::File& target) const;
     void replacePresetRefs(const juce::File& oldFile, const PresetRef& newRef);
@@ -144,7 +169,6 @@ private:
     void replayStep(bool backwards); // undo (backwards) or redo
     bool resolvePreset(const PresetRef& ref, ValueMap& values) const;
     bool resolveUserFile(const juce::File& file, ValueMap& values) const;
-    bool isUserFileInFolder(const PresetRef& ref) const;
     juce::File presetFileFor(const juce::String& sanitisedName) const;
     ValueMap resolvedFactoryValues(int index) const;
     PresetState factoryState(int index, ValueMap baseline) const;

@@ -31,7 +31,7 @@ juce::File Session::presetFileFor(const juce::String& sanitisedName) const
     return childFileNamed(getPresetsFolder(), sanitisedName + presetExtension);
 }
 
-bool Session::isUserFileInFolder(const PresetRef& ref) const
+bool Session::isUserPresetInFolder(const PresetRef& ref) const
 {
     // Only files directly inside the presets folder are ever read, written, moved or deleted.
     return ref.isUserFile() && ref.file.getParentDirectory() == getPresetsFolder();
@@ -65,7 +65,24 @@ juce::String Session::sanitiseName(const juce::String& name)
     kept = kept.trim();
     while (kept.isNotEmpty() && kept.endsWithChar('.'))
         kept = kept.dropLastCharacters(1).trimEnd();
-    return kept.substring(0, 64).trim();
+    return capName(kept).trim();
+}
+
+juce::String Session::capName(const juce::String& name)
+{
+    auto capped = name.substring(0, maxNameCharacters);
+    while ((int)capped.getNumBytesAsUTF8() > maxNameBytes)
+        capped = capped.dropLastCharacters(1);
+    return capped;
+}
+
+juce::String Session::cleanDisplayName(const juce::String& name)
+{
+    juce::String kept;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        if (const auto c = *p; c >= 32 && c != 0x7f)
+            kept << juce::String::charToString(c);
+    return capName(kept.trim()).trim();
 }
 
 bool Session::userPresetExists(const juce::String& name) const
@@ -161,7 +178,7 @@ bool Session::saveCurrent()
 {
     const juce::ScopedLock sl(lock);
     auto& current = slots[active].current;
-    if (!isUserFileInFolder(current.ref) || writePresetFile(current.ref.file).isNotEmpty())
+    if (!isUserPresetInFolder(current.ref) || writePresetFile(current.ref.file).isNotEmpty())
         return false;
     setBaseline(current, snapshot(config.presetIds));
     bump();
@@ -187,9 +204,23 @@ juce::String Session::saveAsNew(const juce::String& name)
 juce::String Session::renameCurrent(const juce::String& newName)
 {
     const juce::ScopedLock sl(lock);
+    return renamePreset(slots[active].current.ref.file, newName);
+}
+
+juce::String Session::deleteCurrent()
+{
+    const juce::ScopedLock sl(lock);
+    return deletePreset(slots[active].current.ref.file);
+}
+
+juce::String Session::renamePreset(const juce::File& expected, const juce::String& newName)
+{
+    const juce::ScopedLock sl(lock);
     const auto ref = slots[active].current.ref;
-    if (!isUserFileInFolder(ref))
+    if (!isUserPresetInFolder(ref))
         return "Only your own presets can be renamed.";
+    if (ref.file != expected)
+        return "Another preset was loaded in the meantime.";
     const auto n = sanitiseName(newName);
     if (n.isEmpty())
         return "Type a name for the preset.";
@@ -211,12 +242,14 @@ juce::String Session::renameCurrent(const juce::String& newName)
     return "The preset can't be renamed.";
 }
 
-juce::String Session::deleteCurrent()
+juce::String Session::deletePreset(const juce::File& expected)
 {
     const juce::ScopedLock sl(lock);
     const auto ref = slots[active].current.ref;
-    if (!isUserFileInFolder(ref))
+    if (!isUserPresetInFolder(ref))
         return "Only your own presets can be deleted.";
+    if (ref.file != expected)
+        return "Another preset was loaded in the meantime.";
     if (ref.file.existsAsFile() && !moveToTrash(ref.file) && !ref.file.deleteFile())
         return "The preset can't be deleted.";
     replacePresetRefs(ref.file, {});

@@ -1,12 +1,15 @@
 // boomcurl-shot: the editor as a PNG, at a given interface scale, state and time on its frame clock.
 //   boomcurl-shot OUT.png [--scale S] [--program N] [--set ID=VALUE]... [--load-state FILE]
-//                         [--audio FILE.wav] [--time SECONDS] [--intro]
+//                         [--audio FILE.wav] [--time SECONDS] [--intro] [--toolbar STATE]
 // The processor is set up as boomcurl-render sets it up; the editor opens in a window and its clock
 // advances in steps of 1/60 s for --time seconds (3 by default), with the audio file (if any) running
 // through the processor in matching steps. Without --intro the intro counts as played. --scale applies a
-// size without storing it; without it the settings file decides, as in a host.
+// size without storing it; without it the settings file decides, as in a host. --toolbar shows a button
+// hovered or pressed, a tip, a menu open or a dialog (rename and delete first save a preset "Punchy Kick"
+// into the documents folder: run them with a temporary HOME).
 
 #include "ProcessorSetup.h"
+#include "ToolbarShot.h"
 #include "ui/EditorSettings.h"
 #include "ui/PluginEditor.h"
 
@@ -29,6 +32,7 @@ struct ShotOptions
     std::optional<float> scale;
     std::optional<juce::File> audio;
     double seconds = 3.0;
+    juce::String toolbar;
     bool intro = false;
     bool help = false;
 };
@@ -36,7 +40,8 @@ struct ShotOptions
 juce::String usage()
 {
     return juce::String("usage: boomcurl-shot OUT.png [--scale S] ") + ProcessorSetup::usage +
-           "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]\n";
+           "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]\n                     " +
+           toolbarshot::usage + "\n";
 }
 
 std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& error)
@@ -60,6 +65,16 @@ std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& er
         if (arg == "--intro")
         {
             options.intro = true;
+            continue;
+        }
+        if (arg == "--toolbar")
+        {
+            if (i + 1 >= args.size() || !toolbarshot::isState(args[i + 1].trim()))
+            {
+                error = juce::String("The option --toolbar needs one of ") + toolbarshot::usage + ".";
+                return {};
+            }
+            options.toolbar = args[++i].trim();
             continue;
         }
         if (arg == "--scale" || arg == "--audio" || arg == "--time")
@@ -188,7 +203,16 @@ int run(const ShotOptions& options)
         editor->frameTick(k / 60.0);
     }
 
-    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    if (options.toolbar.isNotEmpty())
+    {
+        if (auto error = toolbarshot::stage(*editor, processor.getSession(), options.toolbar);
+            error.isNotEmpty())
+            return fail(error);
+        image = toolbarshot::withMenus(*editor,
+                                       editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f));
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
     juce::TemporaryFile temp(options.output);
     {
         auto stream = temp.getFile().createOutputStream();

@@ -157,42 +157,8 @@ juce::Typeface::Ptr LookAndFeel::getTypefaceForFont(const juce::Font& font)
     return juce::LookAndFeel_V4::getTypefaceForFont(font);
 }
 
-namespace
-{
-class SectionHeader : public juce::PopupMenu::CustomComponent
-{
-public:
-    explicit SectionHeader(const juce::String& title) : juce::PopupMenu::CustomComponent(false)
-    {
-        setName(title);
-    }
-
-    void paint(juce::Graphics& g) override
-    {
-        getLookAndFeel().drawPopupMenuSectionHeaderWithOptions(g, getLocalBounds(), getName(), options);
-    }
-
-    void getIdealSize(int& idealWidth, int& idealHeight) override
-    {
-        if (auto* ours = dynamic_cast<LookAndFeel*>(&getLookAndFeel()))
-            ours->getIdealPopupMenuSectionHeaderSizeWithOptions(getName(), idealWidth, idealHeight, options);
-        else
-        {
-            idealHeight = 26;
-            idealWidth = LookAndFeel::menuWidthForText(menuFont().getStringWidthFloat(getName()));
-        }
-    }
-
-private:
-    juce::PopupMenu::Options options;
-};
-} // namespace
-
 void addSectionHeader(juce::PopupMenu& menu, const juce::String& title)
 {
-    juce::PopupMenu::Item item(title);
-    item.isEnabled = false;
-    item.customComponent = new SectionHeader(title);
-    menu.addItem(std::move(item));
+    qs::addMenuSectionHeader(menu, title);
 }
 } // namespace bcui

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "qs/MenuHeader.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace bcui
 {
 // The editor's look-and-feel: the framework's V4 look with light, rounded popup menus under a soft shadow,
 // and a few colours. Everything the editor opens inherits it.
-class LookAndFeel : public juce::LookAndFeel_V4
+class LookAndFeel : public juce::LookAndFeel_V4, public qs::MenuHeaderMetrics
 {
 public:
     LookAndFeel();
@@ -23,9 +25,9 @@ public:
                                               int standardMenuItemHeight, int& idealWidth, int& idealHeight,
                                               const juce::PopupMenu::Options&) override;
     // Section headers measure themselves through this (see addSectionHeader).
-    virtual void getIdealPopupMenuSectionHeaderSizeWithOptions(const juce::String& text, int& idealWidth,
-                                                               int& idealHeight,
-                                                               const juce::PopupMenu::Options&);
+    void getIdealPopupMenuSectionHeaderSizeWithOptions(const juce::String& text, int& idealWidth,
+                                                       int& idealHeight,
+                                                       const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSizeWithOptions(const juce::PopupMenu::Options&) override;
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent(juce::Component&) override;
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font&) override;

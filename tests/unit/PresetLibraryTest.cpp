@@ -86,6 +86,83 @@ TEST_F(PresetLibrary, Names)
     EXPECT_FALSE(session->userPresetExists(".."));
 }
 
+TEST_F(PresetLibrary, NamesFitAFileNameInCharactersAndBytes)
+{
+    const auto drum = juce::String::fromUTF8("\xf0\x9f\xa5\x81"); // four UTF-8 bytes
+    const auto emoji = qs::Session::sanitiseName(juce::String::repeatedString(drum, 64));
+    EXPECT_EQ(emoji.length(), 56);
+    EXPECT_LE((int)emoji.getNumBytesAsUTF8(), qs::Session::maxNameBytes);
+    const auto mixed = qs::Session::sanitiseName("x" + juce::String::repeatedString(drum, 63));
+    EXPECT_EQ(mixed.length(), 56); // 1 + 55 x 4 = 221 bytes; one more would be 225
+    EXPECT_EQ(session->saveAsNew(juce::String::repeatedString(drum, 64)), "");
+    EXPECT_TRUE(file(emoji).existsAsFile());
+    EXPECT_EQ(session->getDisplayName(), emoji);
+
+    // A name restored from a host state loses its control characters and is capped the same way.
+    EXPECT_EQ(qs::Session::cleanDisplayName(" Kick\x01\n\x7f Room\t"), "Kick Room");
+    auto state = session->getState();
+    for (auto slot : state)
+        if (auto preset = slot.getChildWithName("Preset"); preset.isValid())
+        {
+            preset.setProperty("factory", -1, nullptr);
+            preset.removeProperty("file", nullptr);
+            preset.setProperty("name", "Evil\r\nName" + juce::String::repeatedString("z", 300), nullptr);
+        }
+    session->restoreState(state);
+    const auto restored = session->getDisplayName();
+    EXPECT_TRUE(restored.startsWith("EvilName")) << restored;
+    EXPECT_EQ(restored.length(), 64);
+}
+
+TEST_F(PresetLibrary, TheGroupedReadAgreesWithTheSingleReads)
+{
+    const auto agree = [this](const char* where)
+    {
+        SCOPED_TRACE(where);
+        const auto s = session->getSummary();
+        EXPECT_EQ(s.displayName, session->getDisplayName());
+        EXPECT_EQ(s.edited, session->isEdited());
+        EXPECT_EQ(s.canUndo, session->canUndo());
+        EXPECT_EQ(s.canRedo, session->canRedo());
+        EXPECT_EQ(s.undoDescription, session->getUndoDescription());
+        EXPECT_EQ(s.redoDescription, session->getRedoDescription());
+        EXPECT_EQ(s.activeSlot, session->getActiveSlot());
+        EXPECT_EQ(s.changeCount, session->getChangeCount());
+        EXPECT_EQ(s.current.file, session->getCurrentPreset().file);
+        EXPECT_EQ(s.currentIsUserPreset, session->isUserPresetInFolder(session->getCurrentPreset()));
+    };
+    agree("fresh");
+    gesture("drive", 0.7f);
+    agree("turned");
+    ASSERT_EQ(session->saveAsNew("Kick"), "");
+    agree("saved");
+    EXPECT_TRUE(session->getSummary().currentIsUserPreset);
+    session->undo();
+    agree("undone");
+    session->selectSlot(1);
+    agree("slot B");
+    EXPECT_FALSE(session->isUserPresetInFolder({-1, home.getChildFile("Kick.qspreset"), "Kick"}));
+    EXPECT_FALSE(session->isUserPresetInFolder({0, {}, "Full Reset"}));
+}
+
+TEST_F(PresetLibrary, RenameAndDeleteActOnlyOnTheNamedPreset)
+{
+    ASSERT_EQ(session->saveAsNew("Kick"), "");
+    ASSERT_EQ(session->saveAsNew("Snare"), "");
+    const int changes = session->getChangeCount();
+    EXPECT_EQ(session->renamePreset(file("Kick"), "Other"), "Another preset was loaded in the meantime.");
+    EXPECT_EQ(session->deletePreset(file("Kick")), "Another preset was loaded in the meantime.");
+    EXPECT_EQ(session->getChangeCount(), changes);
+    EXPECT_TRUE(file("Kick").existsAsFile());
+    EXPECT_TRUE(file("Snare").existsAsFile());
+    EXPECT_FALSE(file("Other").exists());
+
+    EXPECT_EQ(session->renamePreset(file("Snare"), "Hat"), "");
+    EXPECT_EQ(session->getDisplayName(), "Hat");
+    EXPECT_EQ(session->deletePreset(file("Hat")), "");
+    EXPECT_FALSE(file("Hat").existsAsFile());
+}
+
 TEST_F(PresetLibrary, List)
 {
     EXPECT_EQ(names(), juce::StringArray({"Full Reset", "Original"})) << "no folder yet";

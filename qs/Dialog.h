@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace qs
+{
+// An in-editor modal card over the whole editor: a title, an optional message, an optional one-line text
+// field with a note under it, and one or two buttons. It fades in and out and reports the user's
+// confirmation through a callback that runs after the dialog has started closing. It never deletes itself.
+class Dialog : public juce::Component, private juce::Timer
+{
+public:
+    struct Verdict
+    {
+        juce::String note, confirmText;
+        bool canConfirm = true;
+    };
+
+    struct Options
+    {
+        juce::String title, message, text;
+        juce::String confirmText = "OK";
+        juce::String cancelText = "Cancel"; // empty: no cancel button
+        bool hasTextField = false;
+        bool destructive = false;
+        std::function<Verdict(const juce::String&)> validate;
+        std::function<void(const juce::String&)> onConfirm;
+    };
+
+    // Names typed into the field stop at this many characters and UTF-8 bytes.
+    static constexpr int maxTextCharacters = 64, maxTextBytes = 224;
+
+    Dialog(Options options, juce::Typeface::Ptr typeface);
+    ~Dialog() override;
+
+    void confirm(); // when confirming is allowed
+    void cancel();
+
+    bool isClosing() const noexcept { return closing; }
+    bool canConfirm() const noexcept { return confirmAllowed; }
+    const juce::String& getNote() const noexcept { return note; }
+    const juce::String& getConfirmText() const noexcept { return confirmText; }
+    juce::String getShownTitle() const;
+    juce::TextEditor* getTextField() noexcept { return options.hasTextField ? &field : nullptr; }
+    const Options& getOptions() const noexcept { return options; }
+
+    juce::Rectangle<float> getCardBounds() const noexcept { return card; }
+    juce::Rectangle<float> getConfirmBounds() const noexcept { return confirmButton; }
+    juce::Rectangle<float> getCancelBounds() const noexcept { return cancelButton; } // empty without one
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void parentHierarchyChanged() override;
+
+private:
+    void timerCallback() override;
+    void validate();
+    void layOut();
+    void finish(bool confirming);
+    int buttonAt(juce::Point<float>) const;
+    void setHovered(int index);
+
+    Options options;
+    juce::Typeface::Ptr typeface;
+    juce::TextEditor field;
+    juce::String note, confirmText;
+    bool confirmAllowed = true;
+    int hovered = 0, pressed = 0;
+    float opacity = 0.0f;
+    bool closing = false, focusPending = true;
+
+    juce::TextLayout messageLayout;
+    float messageHeight = 0.0f;
+    juce::Rectangle<float> card, confirmButton, cancelButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Dialog)
+};
+} // namespace qs
