@@ -353,6 +353,43 @@ TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
     }
 }
 
+// Names relative to the working directory are taken literally: "~x.wav" is a file there and "~/x.wav" one
+// in its folder "~", never the home folder; likewise for --save-state, --out-dir and --load-state.
+TEST_F(RenderTool, RelativeNamesStartingWithATildeStayInTheWorkingDirectory)
+{
+    const auto input = writeNoise(file("~in.wav"), 2, 3000);
+    ASSERT_TRUE(file("~").createDirectory());
+    ASSERT_TRUE(file("~batch").createDirectory());
+    const auto home = file("home");
+    ASSERT_TRUE(home.createDirectory());
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(dir.setAsCurrentWorkingDirectory());
+    const auto run = [&](std::vector<std::string> args)
+    {
+        args.insert(args.begin(), BOOMCURL_RENDER_EXE);
+        return runProcess(args, {"HOME=" + home.getFullPathName().toStdString()});
+    };
+    const auto single = run({"~in.wav", "~out.wav", "--set", "mix=0", "--save-state", "~s.state"});
+    const auto inFolder = run({"~in.wav", "~/out.wav", "--set", "mix=0", "--load-state", "~s.state"});
+    const auto batch = run({"--out-dir", "~batch", "~in.wav", "--set", "mix=0"});
+    previous.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_EQ(inFolder.exitCode, 0) << inFolder.err;
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_TRUE(file("~s.state").existsAsFile());
+    for (const auto* name : {"~out.wav", "~/out.wav", "~batch/~in-boomcurl.wav"})
+    {
+        SCOPED_TRACE(name);
+        const auto output = readAll(file(name));
+        ASSERT_EQ(output.getNumChannels(), 2);
+        EXPECT_NEAR(output.getSample(1, 2500), input.getSample(1, 2500), 1e-6f);
+    }
+    EXPECT_EQ(home.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles),
+              0);
+}
+
 // SIGINT and SIGTERM end a render cleanly: status 128 + the signal, no output and no temporary file.
 TEST_F(RenderTool, InterruptLeavesNoFile)
 {
