@@ -14,8 +14,9 @@ enum class Container
 };
 
 // Opens `file` by its content (whatever its extension) and checks what its header announces: one or two
-// channels, a sample rate from 8 to 384 kHz, and no more frames than the file can hold. Null with one
-// sentence in `error` when it cannot be processed.
+// channels, a sample rate from 8 to 384 kHz, and no more frames than the file can hold; a FLAC stream is
+// decoded in full once to check that every frame is whole and that it holds the frames it announces. Null
+// with one sentence in `error` when it cannot be processed.
 std::unique_ptr<juce::AudioFormatReader> openInput(const juce::File& file, juce::String& error);
 
 // The container a file name asks for: FLAC for ".flac" (any case), WAV otherwise.

@@ -353,6 +353,60 @@ TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
     }
 }
 
+// FLAC inputs the framework's reader would turn into silence: cut in half, a damaged frame in the middle, a
+// STREAMINFO announcing more frames than the file holds or can hold. Each is refused in one sentence and
+// nothing is written; the whole file renders.
+TEST_F(RenderTool, DamagedFlacIsRefused)
+{
+    // Silence first: its frames take a few bytes each, so half the file's bytes could hold all the frames
+    // and only decoding finds the missing ones.
+    auto audio = sine(2, 48000, 48000.0, 440.0, 0.5);
+    audio.clear(0, 24000);
+    writeAudio(file("whole.flac"), audio, 48000.0, 16, true);
+    juce::MemoryBlock whole;
+    ASSERT_TRUE(file("whole.flac").loadFileAsData(whole));
+    ASSERT_EQ(juce::String((const char*)whole.getData(), 4), "fLaC");
+
+    const auto withTotal = [&](juce::uint64 total)
+    {
+        // STREAMINFO's 36-bit sample count: the low nibble of byte 21 and bytes 22 to 25.
+        juce::MemoryBlock b(whole);
+        auto* bytes = static_cast<juce::uint8*>(b.getData());
+        bytes[21] = (juce::uint8)((bytes[21] & 0xF0) | ((total >> 32) & 0x0F));
+        for (int i = 0; i < 4; ++i)
+            bytes[22 + i] = (juce::uint8)(total >> (24 - 8 * i));
+        return b;
+    };
+    juce::MemoryBlock flipped(whole);
+    for (size_t i = whole.getSize() / 2; i < whole.getSize() / 2 + 16; ++i)
+        static_cast<juce::uint8*>(flipped.getData())[i] ^= 0x5A;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock content;
+        const char* says;
+    };
+    for (const auto& c :
+         {Case{"cut.flac", juce::MemoryBlock(whole.getData(), whole.getSize() / 2), "it ends after"},
+          Case{"flipped.flac", flipped, "does not decode"},
+          Case{"longer.flac", withTotal(48000 + 4096), "ends after 48000 of the 52096 frames"},
+          Case{"huge.flac", withTotal((1ull << 36) - 1), "more than its"}})
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file(c.name).replaceWithData(c.content.getData(), c.content.getSize()));
+        const auto result = render({path(c.name), path("out.wav")});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(result.err.find("is damaged or cut short: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_FALSE(file("out.wav").exists());
+        EXPECT_TRUE(hiddenFilesIn(dir).isEmpty());
+    }
+    const auto result = render({path("whole.flac"), path("out.wav")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
 // Names relative to the working directory are taken literally: "~x.wav" is a file there and "~/x.wav" one
 // in its folder "~", never the home folder; likewise for --save-state, --out-dir and --load-state.
 TEST_F(RenderTool, RelativeNamesStartingWithATildeStayInTheWorkingDirectory)
