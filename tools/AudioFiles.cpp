@@ -16,6 +16,53 @@ bool isUncompressed(const juce::AudioFormatReader& reader)
            reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
 }
 
+// A file's output stream that records in `failed` (which outlives it) any write that fails or comes up
+// short. The framework's stream buffers its writes and drops the result of the flush it makes when seeking
+// (the format writers seek back to their headers at the end) and of its last flush, so the stream's end is
+// checked on closing: every byte written must be in the file.
+class CheckedFileStream : public juce::OutputStream
+{
+public:
+    CheckedFileStream(const juce::File& file, std::shared_ptr<bool> failedFlag)
+        : stream(file), failed(std::move(failedFlag))
+    {
+    }
+    ~CheckedFileStream() override
+    {
+        stream.flush();
+        if (stream.getStatus().failed() || stream.getFile().getSize() < end)
+            *failed = true;
+    }
+
+    bool openedOk() const { return stream.openedOk(); }
+
+    bool write(const void* data, size_t bytes) override
+    {
+        const auto ok = stream.write(data, bytes);
+        end = juce::jmax(end, stream.getPosition());
+        return note(ok);
+    }
+    void flush() override
+    {
+        stream.flush();
+        note(!stream.getStatus().failed());
+    }
+    bool setPosition(juce::int64 position) override { return note(stream.setPosition(position)); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+
+private:
+    bool note(bool ok)
+    {
+        if (!ok)
+            *failed = true;
+        return ok;
+    }
+
+    juce::FileOutputStream stream;
+    std::shared_ptr<bool> failed;
+    juce::int64 end = 0;
+};
+
 // What a pass of libFLAC's decoder over a whole stream finds: its STREAMINFO, the frames it really holds
 // and whether any frame was damaged. The audio itself is thrown away.
 struct FlacScan
@@ -163,11 +210,12 @@ juce::String extensionOf(Container container)
     return container == Container::flac ? ".flac" : ".wav";
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWriter(Container container,
-                                                      std::unique_ptr<juce::OutputStream> stream,
-                                                      double sampleRate, int channels, int bits)
+std::unique_ptr<juce::AudioFormatWriter> createWriter(Container container, const juce::File& file,
+                                                      double sampleRate, int channels, int bits,
+                                                      std::shared_ptr<bool> failed)
 {
-    if (stream == nullptr)
+    auto stream = std::make_unique<CheckedFileStream>(file, std::move(failed));
+    if (!stream->openedOk())
         return {};
     std::unique_ptr<juce::AudioFormat> format;
     if (container == Container::flac)

@@ -27,10 +27,12 @@ Container containerOf(const juce::AudioFormatReader& reader);
 
 juce::String extensionOf(Container container);
 
-// A writer on `stream` (taken over in any case). bits: 16 or 24 (integer) or 32 (float, WAV only).
-std::unique_ptr<juce::AudioFormatWriter> createWriter(Container container,
-                                                      std::unique_ptr<juce::OutputStream> stream,
-                                                      double sampleRate, int channels, int bits);
+// A writer on the new file `file`; null when it cannot be created. bits: 16 or 24 (integer) or 32 (float,
+// WAV only). `failed` is set when any of the file's writes fails or comes up short, including the last
+// ones, made when the writer is destroyed.
+std::unique_ptr<juce::AudioFormatWriter> createWriter(Container container, const juce::File& file,
+                                                      double sampleRate, int channels, int bits,
+                                                      std::shared_ptr<bool> failed);
 
 // True when both name the same existing file (through symbolic and hard links alike).
 bool sameFile(const juce::File& a, const juce::File& b);

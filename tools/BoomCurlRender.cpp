@@ -234,8 +234,9 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
     const auto toProcess = frames + result.latency + tail;
 
     HiddenTemporary temp(output);
-    auto writer = AudioFiles::createWriter(container, temp.file().createOutputStream(), sampleRate, channels,
-                                           result.bits);
+    const auto writeFailed = std::make_shared<bool>(false);
+    auto writer =
+        AudioFiles::createWriter(container, temp.file(), sampleRate, channels, result.bits, writeFailed);
     if (writer == nullptr)
         return refuse(cannotWrite);
 
@@ -296,7 +297,9 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
     result.realtimeFactor = (double)frames / sampleRate / juce::jmax(elapsed, 1e-9);
     result.loudness = loudness.integratedLufs();
 
-    writer.reset(); // finishes the file's header
+    writer.reset(); // finishes the file's header and closes it
+    if (*writeFailed)
+        return refuse(cannotWrite);
     if (options.saveState)
     {
         juce::MemoryBlock state;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -405,6 +406,38 @@ TEST_F(RenderTool, DamagedFlacIsRefused)
     }
     const auto result = render({path("whole.flac"), path("out.wav")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// A disc that fills up at the file's very end (here: a file size limit 10 bytes short of the output, so
+// only the last buffered bytes fail, after the writer has seeked back to its header) is one sentence and
+// exit status 2, with no output and no temporary left.
+TEST_F(RenderTool, WriteFailureAtTheEndLeavesNoFile)
+{
+    writeNoise(file("in.wav"), 2, 20000);
+    for (const char* extension : {".wav", ".flac"})
+    {
+        SCOPED_TRACE(extension);
+        const auto reference = juce::String("reference") + extension,
+                   output = juce::String("out") + extension;
+        ASSERT_EQ(render({path("in.wav"), path(reference)}).exitCode, 0);
+        const auto size = file(reference).getSize();
+
+        // Writes past the limit fail with EFBIG instead of raising SIGXFSZ; the renderer inherits both.
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        auto limited = before;
+        limited.rlim_cur = (rlim_t)size - 10;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const auto result = render({path("in.wav"), path(output)});
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "Cannot write " + path(output) + ".\n");
+        EXPECT_FALSE(file(output).exists());
+        EXPECT_TRUE(hiddenFilesIn(dir).isEmpty());
+    }
 }
 
 // Names relative to the working directory are taken literally: "~x.wav" is a file there and "~/x.wav" one
