@@ -22,7 +22,8 @@ namespace
 {
 constexpr int exitBadInput = 2;
 
-// Set by SIGINT/SIGTERM; the render loop stops at its next block and cleans up.
+// Set by SIGINT, SIGTERM, SIGHUP (the terminal closed) or SIGQUIT; the render loop stops at its next block
+// and cleans up.
 volatile std::sig_atomic_t interruptSignal = 0;
 
 extern "C" void onInterrupt(int signal)
@@ -37,8 +38,8 @@ void catchInterrupts()
     };
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
 }
 
 int fail(const juce::String& sentence)

@@ -477,12 +477,13 @@ TEST_F(RenderTool, RelativeNamesStartingWithATildeStayInTheWorkingDirectory)
               0);
 }
 
-// SIGINT and SIGTERM end a render cleanly: status 128 + the signal, no output and no temporary file.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a render cleanly: status 128 + the signal, no output and no
+// temporary file.
 TEST_F(RenderTool, InterruptLeavesNoFile)
 {
     writeNoise(file("long.wav"), 1, 60 * 48000); // in one-sample blocks: many seconds of work
 
-    for (int signal : {SIGTERM, SIGINT})
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
     {
         SCOPED_TRACE(signal);
         const auto pid = startRender({path("long.wav"), path("out.wav"), "--block", "1"});
