@@ -196,6 +196,10 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
         return refuse("Cannot write " + output.getFullPathName() + ": its folder does not exist.");
     if (output.isDirectory())
         return refuse("Cannot write " + output.getFullPathName() + ": it is a folder.");
+    if (options.saveState &&
+        (*options.saveState == output || AudioFiles::sameFile(*options.saveState, output)))
+        return refuse("Will not write the state to " + options.saveState->getFullPathName() +
+                      ": it is the output.");
     for (const auto& in : options.inputs)
         for (const auto& target : {output, options.saveState.value_or(juce::File())})
             if (target != juce::File() && AudioFiles::sameFile(in, target))
@@ -301,6 +305,11 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
     writer.reset(); // finishes the file's header and closes it
     if (*writeFailed)
         return refuse(cannotWrite);
+    if (interruptSignal != 0)
+        return refuse("Interrupted; " + output.getFullPathName() + " was not written.");
+    if (!temp.commit())
+        return refuse(cannotWrite);
+    // The state only once the output is in place, so that an interrupted or failed render leaves neither.
     if (options.saveState)
     {
         juce::MemoryBlock state;
@@ -309,10 +318,6 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
         if (!tempState.file().replaceWithData(state.getData(), state.getSize()) || !tempState.commit())
             return refuse("Cannot write " + options.saveState->getFullPathName() + ".");
     }
-    if (interruptSignal != 0)
-        return refuse("Interrupted; " + output.getFullPathName() + " was not written.");
-    if (!temp.commit())
-        return refuse(cannotWrite);
     return result;
 }
 

@@ -340,6 +340,21 @@ TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
         EXPECT_FALSE(file("out.wav").exists());
     }
 
+    // A saved state cannot be the output either, by name or through a link to an existing output.
+    ASSERT_TRUE(file("in.wav").copyFileTo(file("old.wav")));
+    ASSERT_EQ(symlink(path("old.wav").c_str(), path("old-link.wav").c_str()), 0);
+    for (const auto& [output, state] :
+         {std::pair{"out.wav", "out.wav"}, std::pair{"old.wav", "old-link.wav"}})
+    {
+        SCOPED_TRACE(state);
+        result = render({path("in.wav"), path(output), "--save-state", path(state)});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "Will not write the state to " + path(state) + ": it is the output.\n");
+        EXPECT_FALSE(file("out.wav").exists());
+        EXPECT_TRUE(file("old.wav").hasIdenticalContentTo(file("in.wav")));
+        EXPECT_TRUE(hiddenFilesIn(dir).isEmpty());
+    }
+
     // WAV content under a FLAC name and FLAC content under a WAV name are read all the same.
     ASSERT_TRUE(file("in.wav").copyFileTo(file("wav-inside.flac")));
     writeAudio(file("flac-inside.wav"), input, 48000.0, 24, true);
@@ -477,8 +492,8 @@ TEST_F(RenderTool, RelativeNamesStartingWithATildeStayInTheWorkingDirectory)
               0);
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a render cleanly: status 128 + the signal, no output and no
-// temporary file.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a render cleanly: status 128 + the signal, no output, no saved
+// state and no temporary file.
 TEST_F(RenderTool, InterruptLeavesNoFile)
 {
     writeNoise(file("long.wav"), 1, 60 * 48000); // in one-sample blocks: many seconds of work
@@ -486,7 +501,8 @@ TEST_F(RenderTool, InterruptLeavesNoFile)
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
     {
         SCOPED_TRACE(signal);
-        const auto pid = startRender({path("long.wav"), path("out.wav"), "--block", "1"});
+        const auto pid =
+            startRender({path("long.wav"), path("out.wav"), "--block", "1", "--save-state", path("s.state")});
         ASSERT_GT(pid, 0);
         // Wait until the render is under way, writing its hidden temporary.
         for (int i = 0; i < 500 && hiddenFilesIn(dir).isEmpty(); ++i)
@@ -498,6 +514,7 @@ TEST_F(RenderTool, InterruptLeavesNoFile)
         ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of cleaning up";
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         EXPECT_FALSE(file("out.wav").exists());
+        EXPECT_FALSE(file("s.state").exists());
         EXPECT_TRUE(hiddenFilesIn(dir).isEmpty()) << hiddenFilesIn(dir).joinIntoString(" ");
     }
 }
