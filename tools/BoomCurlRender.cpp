@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <iostream>
 #include <set>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -87,12 +88,13 @@ private:
 };
 
 // One line on a terminal: percent done and speed in times real time, drawn once the work has taken about
-// a second, cleared at the end.
+// a second, cleared at the end. The file's name is shown with its control characters as "?" and cut to
+// what the terminal's width leaves, so that the line stays one line.
 class ProgressLine
 {
 public:
-    ProgressLine(juce::String label, juce::int64 totalFrames, double sampleRate, bool enabled)
-        : name(std::move(label)), total(std::max<juce::int64>(1, totalFrames)), rate(sampleRate), on(enabled)
+    ProgressLine(const juce::String& label, juce::int64 totalFrames, double sampleRate, bool enabled)
+        : name(printable(label)), total(std::max<juce::int64>(1, totalFrames)), rate(sampleRate), on(enabled)
     {
     }
     ~ProgressLine() { clear(); }
@@ -108,9 +110,13 @@ public:
         const auto percent = (int)(100 * juce::jmin(done, total) / total);
         const int width = 30, filled = percent * width / 100;
         const auto speed = (double)done / rate / elapsed;
-        const auto line = name + " [" + juce::String::repeatedString("#", filled) +
-                          juce::String::repeatedString(".", width - filled) + "] " + juce::String(percent) +
-                          "% " + juce::String(speed, 1) + "x";
+        const auto bar = " [" + juce::String::repeatedString("#", filled) +
+                         juce::String::repeatedString(".", width - filled) + "] " + juce::String(percent) +
+                         "% " + juce::String(speed, 1) + "x";
+        // One column spare: a line filling the last column makes some terminals wrap.
+        const auto room = terminalColumns() - 1 - bar.length();
+        const auto shown = name.length() <= room ? name : name.substring(0, juce::jmax(0, room - 3)) + "...";
+        const auto line = (shown + bar).substring(0, terminalColumns() - 1);
         std::cerr << "\r" << line << std::flush;
         drawnLength = juce::jmax(drawnLength, line.length());
     }
@@ -123,6 +129,23 @@ public:
     }
 
 private:
+    static juce::String printable(const juce::String& text)
+    {
+        juce::String out;
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            out += c < 0x20 || (c >= 0x7f && c < 0xa0) ? (juce::juce_wchar)'?' : c;
+        }
+        return out;
+    }
+
+    static int terminalColumns()
+    {
+        winsize size{};
+        return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    }
+
     double seconds() const
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

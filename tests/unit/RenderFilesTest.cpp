@@ -78,16 +78,18 @@ pid_t startRender(const std::vector<std::string>& arguments)
     return pid;
 }
 
-// Runs the renderer with all three standard streams on a pseudo-terminal and returns what it printed there.
-// It is sent SIGINT once `until` has appeared, or after `seconds`, whichever comes first.
+// Runs the renderer with all three standard streams on a pseudo-terminal (of `columns`, or the system's
+// default size) and returns what it printed there. It is sent SIGINT once `until` has appeared, or after
+// `seconds`, whichever comes first.
 std::string renderOnTerminal(const std::vector<std::string>& arguments, const std::string& until,
-                             double seconds, int& exitCode)
+                             double seconds, int& exitCode, unsigned short columns = 0)
 {
     RenderCommand command(arguments);
     auto& args = command.pointers;
 
     int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{24, columns, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, columns > 0 ? &size : nullptr);
     if (pid == 0)
     {
         execv(args[0], args.data());
@@ -521,7 +523,8 @@ TEST_F(RenderTool, InterruptLeavesNoFile)
 
 // On a terminal a render of more than about a second draws one progress line (percent and speed), which is
 // cleared when the render ends (here: is interrupted once the line has shown); with --json nothing is drawn.
-// The input, with one-sample blocks, takes far longer than the second on any machine.
+// The input, with one-sample blocks, takes far longer than the second on any machine. A file's name is
+// drawn without its control characters and cut to the terminal's width.
 TEST_F(RenderTool, ProgressLineOnATerminalOnly)
 {
     writeNoise(file("long.wav"), 1, 60 * 48000);
@@ -541,4 +544,24 @@ TEST_F(RenderTool, ProgressLineOnATerminalOnly)
     EXPECT_EQ(exitCode, 128 + SIGINT) << seen;
     EXPECT_EQ(seen.find('%'), std::string::npos) << seen;
     EXPECT_EQ(seen.find("long.wav ["), std::string::npos) << seen;
+
+    // A name with control characters (an escape sequence, a tab, a line feed), longer than a 60-column
+    // terminal: shown with "?" for each, cut so that every drawing of the line fits in 59 columns.
+    const auto oddName = "\x1b[2J\t\nloud-" + std::string(80, 'n') + ".wav";
+    ASSERT_EQ(symlink(path("long.wav").c_str(), path(oddName).c_str()), 0);
+    seen = renderOnTerminal({path(oddName), path("out.wav"), "--block", "1"}, "x", 120.0, exitCode, 60);
+    EXPECT_EQ(exitCode, 128 + SIGINT) << seen;
+    EXPECT_NE(seen.find("?[2J??loud-nnnn"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\t'), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\n'), seen.rfind('\n')) << seen;
+    int drawings = 0;
+    for (const auto& drawing : juce::StringArray::fromTokens(juce::String(seen), "\r", {}))
+        if (drawing.contains("%"))
+        {
+            ++drawings;
+            EXPECT_LE(drawing.length(), 59) << drawing;
+            EXPECT_TRUE(drawing.contains("...")) << drawing;
+        }
+    EXPECT_GT(drawings, 0) << seen;
 }
