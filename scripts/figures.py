@@ -2,8 +2,10 @@
 """Measured figures for the README: test signals rendered through boomcurl-render (and the folder's own
 transfer from boomcurl-fold-curve), analysed with numpy/scipy and plotted with matplotlib.
 
-    figures.py --tools BUILD/tools --out docs/figures [--bench BENCH.json]
+    figures.py --tools BUILD/tools --out docs/figures [--bench BENCH.json [--readme README.md]]
     figures.py --tools BUILD/tools --check      # the data path on short signals, no plotting
+
+With --readme, the README's cost table is rewritten from the same benchmark run the CPU chart plots.
 
 Each figure is two steps: a function computing its data (which --check runs and checks) and one
 plotting it."""
@@ -14,6 +16,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import textwrap
 
 import numpy as np
 from scipy import signal
@@ -220,11 +223,15 @@ def plot_aliasing(tools, out):
 
 
 # ---- A drum hit before and after "Original" ---------------------------------------------------------
-def drum_hit(tools, seconds=0.5):
+def drum_hit(tools, seconds=0.5, lead=0.5):
+    """The loop's first `seconds`, dry and through "Original". The loop is rendered after `lead` seconds
+    of silence, which are dropped, so that the processor's start-up fade-in lies in the silence."""
     loop = tools.demo_loop()
-    processed, report = tools.render(loop, {}, program=1)
+    pad = int(lead * RATE)
+    padded = np.concatenate([np.zeros((pad, loop.shape[1])), loop])
+    processed, report = tools.render(padded, {}, program=1)
     n = int(seconds * RATE)
-    return {"before": loop[:n, 0], "after": processed[:n, 0], "report": report}
+    return {"before": loop[:n, 0], "after": processed[pad: pad + n, 0], "report": report}
 
 
 def plot_drum_hit(tools, out):
@@ -275,6 +282,52 @@ def cpu_table(bench):
                      medians.get("engineThroughProcessor/%s/phase:1" % base),
                      medians.get("stockChain/%s" % base)))
     return rows
+
+
+def cost_table(bench):
+    """The README's cost table (Markdown) and the sentence under it, from the same run the chart plots."""
+    def cell(value):
+        return "–" if value is None else "%.3g %%" % value
+
+    rows = cpu_table(bench)
+    lines = ["| | " + " | ".join(r[0] for r in rows) + " |", "|---" * (len(rows) + 1) + "|"]
+    for i, label in enumerate(("Linear phase", "Low latency", "Stock-parts chain")):
+        lines.append("| %s | %s |" % (label, " | ".join(cell(r[i + 1]) for r in rows)))
+    ctx = bench.get("context", {})
+    load = ctx.get("load_avg") or [None]
+    text = ("Medians of %s repetitions from `docs/figures/bench.json`, run with %s CPUs at %s MHz on %s" %
+            (ctx.get("boomcurl_repetitions", "several"), ctx.get("num_cpus", "?"), ctx.get("mhz_per_cpu", "?"),
+             ctx.get("date", "?")[:10]))
+    if load[0] is not None:
+        text += (" at a load average of %.1f (other work shared the machine's cores; a quiet machine is"
+                 " likely to measure less)" % load[0])
+    text += "."
+    by_case = dict((r[0], r[1:]) for r in rows)
+    linear, low, stock = by_case.get("48 kHz, 512", (None, None, None))
+    if linear and low and stock:
+        text += (" At 48 kHz and 512-sample blocks the linear-phase mode costs %.2f of the stock chain and"
+                 " the low-latency mode %.2f." % (linear / stock, low / stock))
+    return "\n".join(lines) + "\n\n" + textwrap.fill(text, 110) + "\n"
+
+
+TABLE_BEGIN = "<!-- cost table: written by scripts/figures.py from docs/figures/bench.json -->\n"
+TABLE_END = "<!-- end of the cost table -->\n"
+
+
+def replace_cost_table(readme_text, bench):
+    """readme_text with the part between the two markers replaced by the cost table."""
+    begin = readme_text.index(TABLE_BEGIN) + len(TABLE_BEGIN)
+    end = readme_text.index(TABLE_END, begin)
+    return readme_text[:begin] + "\n" + cost_table(bench) + "\n" + readme_text[end:]
+
+
+def write_cost_table(bench_path, readme_path):
+    with open(bench_path) as f:
+        bench = json.load(f)
+    with open(readme_path) as f:
+        text = f.read()
+    with open(readme_path, "w") as f:
+        f.write(replace_cost_table(text, bench))
 
 
 def plot_cpu(bench_path, out):
@@ -350,6 +403,14 @@ def check(tools):
     d = drum_hit(tools, seconds=0.3)
     expect(np.all(np.isfinite(d["after"])) and np.max(np.abs(d["after"])) > 0.05, "drum hit: rendered")
     expect(d["report"]["loudnessLufs"] is not None and d["report"]["realtimeFactor"] > 1, "drum hit: report")
+    # Past the start-up fade-in the output does not depend on how long the silence before it was; the
+    # hit rendered without any shows the fade in its first milliseconds.
+    longer = drum_hit(tools, seconds=0.3, lead=0.8)["after"]
+    unpadded = drum_hit(tools, seconds=0.3, lead=0.0)["after"]
+    first = int(0.004 * RATE)
+    expect(np.max(np.abs(d["after"] - longer)) < 1e-4, "drum hit: the lead-in silence takes the fade-in")
+    expect(np.max(np.abs(unpadded[:first] - d["after"][:first])) > 1e-3,
+           "drum hit: without a lead-in the fade-in shows")
 
     bench = {"benchmarks": [
         {"name": "engineThroughProcessor/rate:48000/block:512/phase:0_median", "aggregate_name": "median",
@@ -359,6 +420,16 @@ def check(tools):
         {"name": "stockChain/rate:48000/block:512", "core_pct": 5.0}]}
     rows = dict((r[0], r[1:]) for r in cpu_table(bench))
     expect(rows["48 kHz, 512"] == (1.0, None, 5.0), "cpu table: medians picked by case")
+    bench["context"] = {"load_avg": [3.25, 1, 1], "boomcurl_repetitions": 6}
+    readme = "# Top\n" + TABLE_BEGIN + "old table\n" + TABLE_END + "after\n"
+    once = replace_cost_table(readme, bench)
+    expect(once.startswith("# Top\n" + TABLE_BEGIN) and once.endswith(TABLE_END + "after\n")
+           and "old table" not in once, "cost table: only the part between the markers is replaced")
+    expect("| Linear phase | – | 1 % | – | – |" in once and "| Stock-parts chain | – | 5 % | – | – |" in once,
+           "cost table: the chart's medians")
+    words = " ".join(once.split())
+    expect("load average of 3.2" in words and "Medians of 6 repetitions" in words, "cost table: the run's load")
+    expect(replace_cost_table(once, bench) == once, "cost table: rewriting it changes nothing")
     return not failures
 
 
@@ -367,6 +438,7 @@ def main():
     parser.add_argument("--tools", required=True, help="folder holding boomcurl-render and friends")
     parser.add_argument("--out", help="folder for the PNG files")
     parser.add_argument("--bench", help="Google Benchmark JSON from scripts/bench.sh")
+    parser.add_argument("--readme", help="README whose cost table is rewritten from --bench")
     parser.add_argument("--check", action="store_true", help="check the data path only, no plots")
     args = parser.parse_args()
 
@@ -384,6 +456,8 @@ def main():
         if args.bench:
             print("figures: cpu")
             plot_cpu(args.bench, args.out)
+            if args.readme:
+                write_cost_table(args.bench, args.readme)
     return 0
 
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the README's measured figures into docs/figures/: test signals through boomcurl-render and the
 # folder's transfer from boomcurl-fold-curve, analysed and plotted by scripts/figures.py (numpy, scipy and
-# matplotlib from Debian). The CPU chart plots docs/figures/bench.json, a JSON run of scripts/bench.sh;
-# `--bench` (or a missing file) runs the benchmarks again first (a few minutes).
+# matplotlib from Debian). The CPU chart and the README's cost table both come from docs/figures/bench.json,
+# a JSON run of scripts/bench.sh; `--bench` (or a missing file) runs the benchmarks again first (a few
+# minutes; on a quiet machine, since the file records the load it was measured at).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 bash "$ROOT/scripts/setup.sh"
@@ -27,5 +28,6 @@ PY
     rm -f "$BENCH_JSON.full"
 fi
 
-/usr/bin/python3 "$ROOT/scripts/figures.py" --tools "$BUILD/tools" --out "$ROOT/docs/figures" --bench "$BENCH_JSON"
+/usr/bin/python3 "$ROOT/scripts/figures.py" --tools "$BUILD/tools" --out "$ROOT/docs/figures" --bench "$BENCH_JSON" \
+    --readme "$ROOT/README.md"
 ls -l "$ROOT"/docs/figures/*.png

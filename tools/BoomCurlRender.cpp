@@ -16,13 +16,15 @@
 #include <cstdio>
 #include <iostream>
 #include <set>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr int exitBadInput = 2;
 
-// Set by SIGINT/SIGTERM; the render loop stops at its next block and cleans up.
+// Set by SIGINT, SIGTERM, SIGHUP (the terminal closed) or SIGQUIT; the render loop stops at its next block
+// and cleans up.
 volatile std::sig_atomic_t interruptSignal = 0;
 
 extern "C" void onInterrupt(int signal)
@@ -37,8 +39,8 @@ void catchInterrupts()
     };
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
 }
 
 int fail(const juce::String& sentence)
@@ -86,12 +88,13 @@ private:
 };
 
 // One line on a terminal: percent done and speed in times real time, drawn once the work has taken about
-// a second, cleared at the end.
+// a second, cleared at the end. The file's name is shown with its control characters as "?" and cut to
+// what the terminal's width leaves, so that the line stays one line.
 class ProgressLine
 {
 public:
-    ProgressLine(juce::String label, juce::int64 totalFrames, double sampleRate, bool enabled)
-        : name(std::move(label)), total(std::max<juce::int64>(1, totalFrames)), rate(sampleRate), on(enabled)
+    ProgressLine(const juce::String& label, juce::int64 totalFrames, double sampleRate, bool enabled)
+        : name(printable(label)), total(std::max<juce::int64>(1, totalFrames)), rate(sampleRate), on(enabled)
     {
     }
     ~ProgressLine() { clear(); }
@@ -107,9 +110,13 @@ public:
         const auto percent = (int)(100 * juce::jmin(done, total) / total);
         const int width = 30, filled = percent * width / 100;
         const auto speed = (double)done / rate / elapsed;
-        const auto line = name + " [" + juce::String::repeatedString("#", filled) +
-                          juce::String::repeatedString(".", width - filled) + "] " + juce::String(percent) +
-                          "% " + juce::String(speed, 1) + "x";
+        const auto bar = " [" + juce::String::repeatedString("#", filled) +
+                         juce::String::repeatedString(".", width - filled) + "] " + juce::String(percent) +
+                         "% " + juce::String(speed, 1) + "x";
+        // One column spare: a line filling the last column makes some terminals wrap.
+        const auto room = terminalColumns() - 1 - bar.length();
+        const auto shown = name.length() <= room ? name : name.substring(0, juce::jmax(0, room - 3)) + "...";
+        const auto line = (shown + bar).substring(0, terminalColumns() - 1);
         std::cerr << "\r" << line << std::flush;
         drawnLength = juce::jmax(drawnLength, line.length());
     }
@@ -122,6 +129,23 @@ public:
     }
 
 private:
+    static juce::String printable(const juce::String& text)
+    {
+        juce::String out;
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            out += c < 0x20 || (c >= 0x7f && c < 0xa0) ? (juce::juce_wchar)'?' : c;
+        }
+        return out;
+    }
+
+    static int terminalColumns()
+    {
+        winsize size{};
+        return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    }
+
     double seconds() const
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -195,6 +219,10 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
         return refuse("Cannot write " + output.getFullPathName() + ": its folder does not exist.");
     if (output.isDirectory())
         return refuse("Cannot write " + output.getFullPathName() + ": it is a folder.");
+    if (options.saveState &&
+        (*options.saveState == output || AudioFiles::sameFile(*options.saveState, output)))
+        return refuse("Will not write the state to " + options.saveState->getFullPathName() +
+                      ": it is the output.");
     for (const auto& in : options.inputs)
         for (const auto& target : {output, options.saveState.value_or(juce::File())})
             if (target != juce::File() && AudioFiles::sameFile(in, target))
@@ -234,8 +262,9 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
     const auto toProcess = frames + result.latency + tail;
 
     HiddenTemporary temp(output);
-    auto writer = AudioFiles::createWriter(container, temp.file().createOutputStream(), sampleRate, channels,
-                                           result.bits);
+    const auto writeFailed = std::make_shared<bool>(false);
+    auto writer =
+        AudioFiles::createWriter(container, temp.file(), sampleRate, channels, result.bits, writeFailed);
     if (writer == nullptr)
         return refuse(cannotWrite);
 
@@ -296,7 +325,14 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
     result.realtimeFactor = (double)frames / sampleRate / juce::jmax(elapsed, 1e-9);
     result.loudness = loudness.integratedLufs();
 
-    writer.reset(); // finishes the file's header
+    writer.reset(); // finishes the file's header and closes it
+    if (*writeFailed)
+        return refuse(cannotWrite);
+    if (interruptSignal != 0)
+        return refuse("Interrupted; " + output.getFullPathName() + " was not written.");
+    if (!temp.commit())
+        return refuse(cannotWrite);
+    // The state only once the output is in place, so that an interrupted or failed render leaves neither.
     if (options.saveState)
     {
         juce::MemoryBlock state;
@@ -305,10 +341,6 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
         if (!tempState.file().replaceWithData(state.getData(), state.getSize()) || !tempState.commit())
             return refuse("Cannot write " + options.saveState->getFullPathName() + ".");
     }
-    if (interruptSignal != 0)
-        return refuse("Interrupted; " + output.getFullPathName() + " was not written.");
-    if (!temp.commit())
-        return refuse(cannotWrite);
     return result;
 }
 

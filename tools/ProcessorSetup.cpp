@@ -66,9 +66,10 @@ juce::String loadState(BoomCurlAudioProcessor& processor, const juce::File& file
 
 juce::File fileFromCommandLine(const juce::String& path)
 {
-    // Joined by hand: the framework's getChildFile() would read a leading "~" as the home folder, but a
-    // name that reaches us with a "~" (quoted in the shell) is a plain name.
-    if (juce::File::isAbsolutePath(path))
+    // Only a name starting with "/" is absolute. The framework also counts a leading "~" as absolute and
+    // makes it the home folder, but a name that reaches us with a "~" (quoted in the shell) is a plain name
+    // in the working directory.
+    if (path.startsWithChar('/'))
         return juce::File(path);
     return joinInFolder(juce::File::getCurrentWorkingDirectory(), path);
 }

@@ -76,6 +76,24 @@ TEST_F(ShotTool, TheIntroPlaysOnlyWhenAskedFor)
     EXPECT_NEAR(darkest(picture("intro-end.png"), logo), shown, 0.02f) << "and shown once it is over";
 }
 
+// A picture's name relative to the working directory is taken literally: "~shot.png" is a file there and
+// "~/shot.png" one in its folder "~", never in the home folder.
+TEST_F(ShotTool, RelativeNamesStartingWithATildeStayInTheWorkingDirectory)
+{
+    ASSERT_TRUE(juce::File(dir.getFullPathName() + "/~").createDirectory());
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(dir.setAsCurrentWorkingDirectory());
+    const auto plain = shot({"~shot.png", "--time", "0.1"});
+    const auto inFolder = shot({"~/shot.png", "--time", "0.1"});
+    previous.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(inFolder.exitCode, 0) << inFolder.err;
+    for (const auto* name : {"/~shot.png", "/~/shot.png"})
+        EXPECT_EQ(juce::ImageFileFormat::loadFrom(juce::File(dir.getFullPathName() + name)).getWidth(), 900)
+            << name;
+}
+
 TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)
 {
     dir.getChildFile("text.wav").replaceWithText("this is not audio");

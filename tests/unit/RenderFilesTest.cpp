@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,16 +78,18 @@ pid_t startRender(const std::vector<std::string>& arguments)
     return pid;
 }
 
-// Runs the renderer with all three standard streams on a pseudo-terminal and returns what it printed there.
-// It is sent SIGINT once `until` has appeared, or after `seconds`, whichever comes first.
+// Runs the renderer with all three standard streams on a pseudo-terminal (of `columns`, or the system's
+// default size) and returns what it printed there. It is sent SIGINT once `until` has appeared, or after
+// `seconds`, whichever comes first.
 std::string renderOnTerminal(const std::vector<std::string>& arguments, const std::string& until,
-                             double seconds, int& exitCode)
+                             double seconds, int& exitCode, unsigned short columns = 0)
 {
     RenderCommand command(arguments);
     auto& args = command.pointers;
 
     int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{24, columns, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, columns > 0 ? &size : nullptr);
     if (pid == 0)
     {
         execv(args[0], args.data());
@@ -339,6 +342,21 @@ TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
         EXPECT_FALSE(file("out.wav").exists());
     }
 
+    // A saved state cannot be the output either, by name or through a link to an existing output.
+    ASSERT_TRUE(file("in.wav").copyFileTo(file("old.wav")));
+    ASSERT_EQ(symlink(path("old.wav").c_str(), path("old-link.wav").c_str()), 0);
+    for (const auto& [output, state] :
+         {std::pair{"out.wav", "out.wav"}, std::pair{"old.wav", "old-link.wav"}})
+    {
+        SCOPED_TRACE(state);
+        result = render({path("in.wav"), path(output), "--save-state", path(state)});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "Will not write the state to " + path(state) + ": it is the output.\n");
+        EXPECT_FALSE(file("out.wav").exists());
+        EXPECT_TRUE(file("old.wav").hasIdenticalContentTo(file("in.wav")));
+        EXPECT_TRUE(hiddenFilesIn(dir).isEmpty());
+    }
+
     // WAV content under a FLAC name and FLAC content under a WAV name are read all the same.
     ASSERT_TRUE(file("in.wav").copyFileTo(file("wav-inside.flac")));
     writeAudio(file("flac-inside.wav"), input, 48000.0, 24, true);
@@ -353,15 +371,140 @@ TEST_F(RenderTool, HostileFilesAreRefusedAndInputsKept)
     }
 }
 
-// SIGINT and SIGTERM end a render cleanly: status 128 + the signal, no output and no temporary file.
+// FLAC inputs the framework's reader would turn into silence: cut in half, a damaged frame in the middle, a
+// STREAMINFO announcing more frames than the file holds or can hold. Each is refused in one sentence and
+// nothing is written; the whole file renders.
+TEST_F(RenderTool, DamagedFlacIsRefused)
+{
+    // Silence first: its frames take a few bytes each, so half the file's bytes could hold all the frames
+    // and only decoding finds the missing ones.
+    auto audio = sine(2, 48000, 48000.0, 440.0, 0.5);
+    audio.clear(0, 24000);
+    writeAudio(file("whole.flac"), audio, 48000.0, 16, true);
+    juce::MemoryBlock whole;
+    ASSERT_TRUE(file("whole.flac").loadFileAsData(whole));
+    ASSERT_EQ(juce::String((const char*)whole.getData(), 4), "fLaC");
+
+    const auto withTotal = [&](juce::uint64 total)
+    {
+        // STREAMINFO's 36-bit sample count: the low nibble of byte 21 and bytes 22 to 25.
+        juce::MemoryBlock b(whole);
+        auto* bytes = static_cast<juce::uint8*>(b.getData());
+        bytes[21] = (juce::uint8)((bytes[21] & 0xF0) | ((total >> 32) & 0x0F));
+        for (int i = 0; i < 4; ++i)
+            bytes[22 + i] = (juce::uint8)(total >> (24 - 8 * i));
+        return b;
+    };
+    juce::MemoryBlock flipped(whole);
+    for (size_t i = whole.getSize() / 2; i < whole.getSize() / 2 + 16; ++i)
+        static_cast<juce::uint8*>(flipped.getData())[i] ^= 0x5A;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock content;
+        const char* says;
+    };
+    for (const auto& c :
+         {Case{"cut.flac", juce::MemoryBlock(whole.getData(), whole.getSize() / 2), "it ends after"},
+          Case{"flipped.flac", flipped, "does not decode"},
+          Case{"longer.flac", withTotal(48000 + 4096), "ends after 48000 of the 52096 frames"},
+          Case{"huge.flac", withTotal((1ull << 36) - 1), "more than its"}})
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file(c.name).replaceWithData(c.content.getData(), c.content.getSize()));
+        const auto result = render({path(c.name), path("out.wav")});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(result.err.find("is damaged or cut short: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_FALSE(file("out.wav").exists());
+        EXPECT_TRUE(hiddenFilesIn(dir).isEmpty());
+    }
+    const auto result = render({path("whole.flac"), path("out.wav")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// A disc that fills up at the file's very end (here: a file size limit 10 bytes short of the output, so
+// only the last buffered bytes fail, after the writer has seeked back to its header) is one sentence and
+// exit status 2, with no output and no temporary left.
+TEST_F(RenderTool, WriteFailureAtTheEndLeavesNoFile)
+{
+    writeNoise(file("in.wav"), 2, 20000);
+    for (const char* extension : {".wav", ".flac"})
+    {
+        SCOPED_TRACE(extension);
+        const auto reference = juce::String("reference") + extension,
+                   output = juce::String("out") + extension;
+        ASSERT_EQ(render({path("in.wav"), path(reference)}).exitCode, 0);
+        const auto size = file(reference).getSize();
+
+        // Writes past the limit fail with EFBIG instead of raising SIGXFSZ; the renderer inherits both.
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        auto limited = before;
+        limited.rlim_cur = (rlim_t)size - 10;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const auto result = render({path("in.wav"), path(output)});
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "Cannot write " + path(output) + ".\n");
+        EXPECT_FALSE(file(output).exists());
+        EXPECT_TRUE(hiddenFilesIn(dir).isEmpty());
+    }
+}
+
+// Names relative to the working directory are taken literally: "~x.wav" is a file there and "~/x.wav" one
+// in its folder "~", never the home folder; likewise for --save-state, --out-dir and --load-state.
+TEST_F(RenderTool, RelativeNamesStartingWithATildeStayInTheWorkingDirectory)
+{
+    const auto input = writeNoise(file("~in.wav"), 2, 3000);
+    ASSERT_TRUE(file("~").createDirectory());
+    ASSERT_TRUE(file("~batch").createDirectory());
+    const auto home = file("home");
+    ASSERT_TRUE(home.createDirectory());
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(dir.setAsCurrentWorkingDirectory());
+    const auto run = [&](std::vector<std::string> args)
+    {
+        args.insert(args.begin(), BOOMCURL_RENDER_EXE);
+        return runProcess(args, {"HOME=" + home.getFullPathName().toStdString()});
+    };
+    const auto single = run({"~in.wav", "~out.wav", "--set", "mix=0", "--save-state", "~s.state"});
+    const auto inFolder = run({"~in.wav", "~/out.wav", "--set", "mix=0", "--load-state", "~s.state"});
+    const auto batch = run({"--out-dir", "~batch", "~in.wav", "--set", "mix=0"});
+    previous.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_EQ(inFolder.exitCode, 0) << inFolder.err;
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_TRUE(file("~s.state").existsAsFile());
+    for (const auto* name : {"~out.wav", "~/out.wav", "~batch/~in-boomcurl.wav"})
+    {
+        SCOPED_TRACE(name);
+        const auto output = readAll(file(name));
+        ASSERT_EQ(output.getNumChannels(), 2);
+        EXPECT_NEAR(output.getSample(1, 2500), input.getSample(1, 2500), 1e-6f);
+    }
+    EXPECT_EQ(home.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles),
+              0);
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a render cleanly: status 128 + the signal, no output, no saved
+// state and no temporary file.
 TEST_F(RenderTool, InterruptLeavesNoFile)
 {
     writeNoise(file("long.wav"), 1, 60 * 48000); // in one-sample blocks: many seconds of work
 
-    for (int signal : {SIGTERM, SIGINT})
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
     {
         SCOPED_TRACE(signal);
-        const auto pid = startRender({path("long.wav"), path("out.wav"), "--block", "1"});
+        const auto pid =
+            startRender({path("long.wav"), path("out.wav"), "--block", "1", "--save-state", path("s.state")});
         ASSERT_GT(pid, 0);
         // Wait until the render is under way, writing its hidden temporary.
         for (int i = 0; i < 500 && hiddenFilesIn(dir).isEmpty(); ++i)
@@ -373,13 +516,15 @@ TEST_F(RenderTool, InterruptLeavesNoFile)
         ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of cleaning up";
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         EXPECT_FALSE(file("out.wav").exists());
+        EXPECT_FALSE(file("s.state").exists());
         EXPECT_TRUE(hiddenFilesIn(dir).isEmpty()) << hiddenFilesIn(dir).joinIntoString(" ");
     }
 }
 
 // On a terminal a render of more than about a second draws one progress line (percent and speed), which is
 // cleared when the render ends (here: is interrupted once the line has shown); with --json nothing is drawn.
-// The input, with one-sample blocks, takes far longer than the second on any machine.
+// The input, with one-sample blocks, takes far longer than the second on any machine. A file's name is
+// drawn without its control characters and cut to the terminal's width.
 TEST_F(RenderTool, ProgressLineOnATerminalOnly)
 {
     writeNoise(file("long.wav"), 1, 60 * 48000);
@@ -399,4 +544,24 @@ TEST_F(RenderTool, ProgressLineOnATerminalOnly)
     EXPECT_EQ(exitCode, 128 + SIGINT) << seen;
     EXPECT_EQ(seen.find('%'), std::string::npos) << seen;
     EXPECT_EQ(seen.find("long.wav ["), std::string::npos) << seen;
+
+    // A name with control characters (an escape sequence, a tab, a line feed), longer than a 60-column
+    // terminal: shown with "?" for each, cut so that every drawing of the line fits in 59 columns.
+    const auto oddName = "\x1b[2J\t\nloud-" + std::string(80, 'n') + ".wav";
+    ASSERT_EQ(symlink(path("long.wav").c_str(), path(oddName).c_str()), 0);
+    seen = renderOnTerminal({path(oddName), path("out.wav"), "--block", "1"}, "x", 120.0, exitCode, 60);
+    EXPECT_EQ(exitCode, 128 + SIGINT) << seen;
+    EXPECT_NE(seen.find("?[2J??loud-nnnn"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\t'), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\n'), seen.rfind('\n')) << seen;
+    int drawings = 0;
+    for (const auto& drawing : juce::StringArray::fromTokens(juce::String(seen), "\r", {}))
+        if (drawing.contains("%"))
+        {
+            ++drawings;
+            EXPECT_LE(drawing.length(), 59) << drawing;
+            EXPECT_TRUE(drawing.contains("...")) << drawing;
+        }
+    EXPECT_GT(drawings, 0) << seen;
 }
