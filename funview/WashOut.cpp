@@ -122,7 +122,9 @@ juce::Image make(const juce::Image& background, float scale, float cx, float cy,
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
             {
-                const auto c = src.getPixelColour(x, y); // unpremultiplied; one channel reads as grey
+                auto c = src.getPixelColour(x, y); // unpremultiplied
+                if (background.getFormat() == juce::Image::SingleChannel)
+                    c = juce::Colour::greyLevel(c.getFloatAlpha()); // one channel counts as grey
                 auto& p = colour[(size_t)y * (size_t)w + (size_t)x];
                 p.setARGB(255, c.getRed(), c.getGreen(), c.getBlue());
                 luminance[(size_t)y * (size_t)w + (size_t)x] =

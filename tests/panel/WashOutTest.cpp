@@ -304,3 +304,29 @@ TEST(WashOut, BoundsAreTheKnobAndItsTextInWholePixels)
             << c.cx << ", " << c.cy << " at " << c.s;
 }
 } // namespace
+
+namespace
+{
+// A one-channel picture counts as grey: the same wash-out as from the grey RGB picture.
+TEST(WashOut, OneChannelPictureCountsAsGrey)
+{
+    juce::Image single(juce::Image::SingleChannel, 120, 90, true), grey(juce::Image::RGB, 120, 90, false);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            const auto level = (juce::uint8)((x * 37 + y * 11) % 7 == 0 ? 40 : 150 + (x / 30) * 3);
+            single.setPixelAt(x, y, juce::Colour(level, level, level, level));
+            grey.setPixelAt(x, y, juce::Colour(level, level, level));
+        }
+    juce::Rectangle<float> placeA, placeB;
+    const auto a = washout::make(single, 1.0f, 60.0f, 45.0f, placeA);
+    const auto b = washout::make(grey, 1.0f, 60.0f, 45.0f, placeB);
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    EXPECT_EQ(placeA, placeB);
+    int checked = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x, ++checked)
+            ASSERT_EQ(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB()) << x << ", " << y;
+    EXPECT_EQ(checked, 120 * 90);
+}
+} // namespace
