@@ -102,8 +102,11 @@ bool PanelPictures::update(float scale, std::uint32_t generation, int width, int
 
     makeBackground(width, height);
     for (size_t k = 0; k < numLargeKnobs; ++k)
+    {
         washOuts[k].image = washout::make(backgroundPicture.image, builtScale, L::knobs[k].cx, L::knobs[k].cy,
                                           washOuts[k].place);
+        washOuts[k].scale = builtScale;
+    }
     makeHub();
     return true;
 }
@@ -134,7 +137,7 @@ void PanelPictures::makeBackground(int width, int height)
         drawPanelText(g, "100%", 655.0f, 100.6136f, 7.2f, greyText, TextAnchor::right);
         drawPanelText(g, "0%", 655.0f, 400.6136f, 7.2f, greyText, TextAnchor::right);
     }
-    backgroundPicture = {image, {0.0f, 0.0f, w, h}};
+    backgroundPicture = {image, {0.0f, 0.0f, w, h}, s};
 }
 
 void PanelPictures::makeHub()
@@ -177,19 +180,18 @@ void PanelPictures::makeHub()
         g.setGradientFill(sheen);
         g.fillPath(ring(15.0f, 60.0f));
     }
-    hubPicture = {image, area.toFloat() / s};
+    hubPicture = {image, area.toFloat() / s, s};
 }
 
 void PanelPictures::draw(juce::Graphics& g, const Picture& picture, float opacity)
 {
-    if (!picture.isValid() || picture.place.isEmpty() || !(opacity > 0.0f))
+    if (!picture.isValid() || !(picture.scale > 0.0f) || !(opacity > 0.0f))
         return;
-    const auto& image = picture.image;
+    // 1 / scale, not place size / image size: through a context of the same scale this composes to exactly
+    // 1, so the renderer copies the pixels instead of resampling them.
     juce::Graphics::ScopedSaveState state(g);
     g.setOpacity(juce::jmin(1.0f, opacity));
-    g.drawImageTransformed(image,
-                           juce::AffineTransform::scale(picture.place.getWidth() / (float)image.getWidth(),
-                                                        picture.place.getHeight() / (float)image.getHeight())
-                               .translated(picture.place.getX(), picture.place.getY()));
+    g.drawImageTransformed(picture.image, juce::AffineTransform::scale(1.0f / picture.scale)
+                                              .translated(picture.place.getX(), picture.place.getY()));
 }
 } // namespace bchw

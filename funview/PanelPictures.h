@@ -26,6 +26,7 @@ public:
     {
         juce::Image image;
         juce::Rectangle<float> place; // panel units
+        float scale = 1.0f;           // pixels per panel unit
 
         bool isValid() const noexcept { return image.isValid(); }
     };
@@ -55,7 +56,8 @@ public:
     float getScale() const noexcept { return builtScale; }
     std::uint32_t getGeneration() const noexcept { return builtGeneration; }
 
-    // Draws a picture at its place with the given opacity (nothing for a missing one).
+    // Draws a picture at its place with the given opacity (nothing for a missing one). Through a context of
+    // the picture's scale the pixels land one to one, without resampling.
     static void draw(juce::Graphics& g, const Picture& picture, float opacity = 1.0f);
 
     // The hub's square: everything it draws lies within 60 units of the disc's centre.

@@ -277,3 +277,41 @@ TEST(PanelPictures, PlatterLiesUnderTheDiscOnly)
     EXPECT_EQ(at(450 + 186, 248).getARGB(), 0xffeeefeeu);
 }
 } // namespace
+
+namespace
+{
+// Drawn through a context of their own scale the pictures land pixel for pixel where they were made: the
+// frame copies them, it does not resample them.
+TEST(PanelPictures, DrawnAtTheirScaleThePixelsLandOneToOne)
+{
+    PanelPictures pictures(bchw::Art::shared(), pluginRanges());
+    for (const float s : {1.0f, 1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << s);
+        pictures.update(s, 1);
+        const auto& bg = pictures.background().image;
+        const auto drawn = [&](const PanelPictures::Picture& picture)
+        {
+            juce::Image target(juce::Image::ARGB, bg.getWidth(), bg.getHeight(), true);
+            juce::Graphics g(target);
+            g.addTransform(juce::AffineTransform::scale(s));
+            g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+            PanelPictures::draw(g, picture);
+            return target;
+        };
+        const auto compare = [&](const PanelPictures::Picture& picture)
+        {
+            const auto target = drawn(picture);
+            const auto at = (picture.place * s).toNearestInt().getPosition();
+            for (int y = 0; y < picture.image.getHeight(); ++y)
+                for (int x = 0; x < picture.image.getWidth(); ++x)
+                    ASSERT_EQ(target.getPixelAt(at.x + x, at.y + y).getARGB(),
+                              picture.image.getPixelAt(x, y).getARGB())
+                        << "pixel " << x << ", " << y;
+        };
+        compare(pictures.background());
+        compare(pictures.hub());
+        compare(pictures.washOut(1));
+    }
+}
+} // namespace
