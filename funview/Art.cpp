@@ -67,9 +67,18 @@ Art::Art()
         sheet.frameHeight = knob.frameHeight;
         if (!readTable(knob, sheet.positions))
             sheet.sheet = {}; // frames without their places cannot be drawn
+        if (sheet.sheet.getWidth() >= L::pointerColumns * knob.frameWidth &&
+            sheet.sheet.getHeight() >= (L::pointerFrames / L::pointerColumns) * knob.frameHeight)
+            for (int i = 0; i < L::pointerFrames; ++i)
+                sheet.frames[(size_t)i] = sheet.sheet.getClippedImage(sheet.frameSource(i));
     }
 
     lever = embedded("lever.png");
+    const int leverRows = (L::leverFrames + L::leverColumns - 1) / L::leverColumns;
+    if (lever.getWidth() >= L::leverColumns * L::leverFrameWidth &&
+        lever.getHeight() >= leverRows * L::leverFrameHeight)
+        for (int k = 0; k < L::leverFrames; ++k)
+            leverFrames[(size_t)k] = lever.getClippedImage(leverFrameSource(k));
     leverShadow = embedded("lever-shadow.png");
     for (size_t i = 0; i < L::cableParts.size(); ++i)
         cable[i] = embedded(juce::String(L::cableParts[i].name) + ".png");
@@ -102,6 +111,16 @@ juce::Rectangle<float> Art::KnobSheet::framePlace(int frame) const noexcept
 {
     const auto& p = positions[(size_t)juce::jlimit(0, L::pointerFrames - 1, frame)];
     return halfUnits((float)p.x, (float)p.y, frameWidth, frameHeight);
+}
+
+const juce::Image& Art::KnobSheet::frame(int frame) const noexcept
+{
+    return frames[(size_t)juce::jlimit(0, L::pointerFrames - 1, frame)];
+}
+
+const juce::Image& Art::leverFrame(int frame) const noexcept
+{
+    return leverFrames[(size_t)juce::jlimit(0, L::leverFrames - 1, frame)];
 }
 
 juce::Rectangle<int> Art::leverFrameSource(int frame) noexcept

@@ -28,6 +28,11 @@ public:
         juce::Rectangle<int> frameSource(int frame) const noexcept;
         // Where frame i goes on the panel, in panel units.
         juce::Rectangle<float> framePlace(int frame) const noexcept;
+        // Frame i as a picture of its own (sharing the sheet's pixels; invalid without a sheet), so that
+        // drawing a frame allocates nothing.
+        const juce::Image& frame(int frame) const noexcept;
+
+        std::array<juce::Image, layout::pointerFrames> frames;
     };
 
     // Builds a new instance from the embedded pictures; prefer shared().
@@ -42,6 +47,9 @@ public:
     juce::Image leverShadow;                                  // 86 x 67
     std::array<juce::Image, layout::cableParts.size()> cable; // in the order of layout::cableParts
     juce::Image disc;                                         // 736 x 736
+
+    std::array<juce::Image, layout::leverFrames> leverFrames; // each sharing the lever sheet's pixels
+    const juce::Image& leverFrame(int frame) const noexcept;
 
     // Lever frame k's pixels in the lever sheet (k clamped to 0..60) and its place for a given frame.
     static juce::Rectangle<int> leverFrameSource(int frame) noexcept;

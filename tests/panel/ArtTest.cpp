@@ -160,3 +160,34 @@ TEST(Art, LeverFramesAndPartsSitAtTheirAnchors)
     EXPECT_EQ(bchw::Art::cablePlace(3), juce::Rectangle<float>(860.0f, 24.0f, 32.0f, 162.0f));
 }
 } // namespace
+
+namespace
+{
+// The frames as pictures of their own show exactly their cell of the sheet.
+TEST(Art, FramePicturesAreTheirSheetCells)
+{
+    const auto art = bchw::Art::shared();
+    const auto sameAsCell = [](const juce::Image& frame, const juce::Image& sheet, juce::Rectangle<int> cell)
+    {
+        ASSERT_TRUE(frame.isValid());
+        ASSERT_EQ(frame.getBounds(), cell.withZeroOrigin());
+        for (int y = 0; y < cell.getHeight(); y += 3)
+            for (int x = 0; x < cell.getWidth(); x += 3)
+                ASSERT_EQ(frame.getPixelAt(x, y).getARGB(),
+                          sheet.getPixelAt(cell.getX() + x, cell.getY() + y).getARGB());
+    };
+    for (size_t k = 0; k < L::knobs.size(); ++k)
+        for (const int i : {0, 17, 128, 255})
+        {
+            SCOPED_TRACE(testing::Message() << L::knobs[k].id << " frame " << i);
+            const auto& sheet = art->knobs[k];
+            sameAsCell(sheet.frame(i), sheet.sheet, sheet.frameSource(i));
+        }
+    for (const int k : {0, 9, 60})
+    {
+        SCOPED_TRACE(testing::Message() << "lever frame " << k);
+        sameAsCell(art->leverFrame(k), art->lever, bchw::Art::leverFrameSource(k));
+    }
+    EXPECT_EQ(art->leverFrame(99).getBounds(), art->leverFrame(60).getBounds());
+}
+} // namespace
