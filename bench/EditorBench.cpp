@@ -23,6 +23,19 @@ std::unique_ptr<BoomCurlAudioProcessorEditor> openEditor(BoomCurlAudioProcessor&
     return editor;
 }
 
+// A frame's worth of noise through the processor, as the audio thread would have played it (not timed).
+void playFrame(benchmark::State& state, BoomCurlAudioProcessor& processor, juce::AudioBuffer<float>& audio,
+               juce::Random& random)
+{
+    state.PauseTiming();
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(ch, i, 0.5f * (random.nextFloat() - 0.5f));
+    juce::MidiBuffer midi;
+    processor.processBlock(audio, midi);
+    state.ResumeTiming();
+}
+
 void EditorFrame(benchmark::State& state)
 {
     const auto scale = (float)state.range(0) / 100.0f;
@@ -31,18 +44,11 @@ void EditorFrame(benchmark::State& state)
 
     juce::Image image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     juce::AudioBuffer<float> audio(2, 800);
-    juce::MidiBuffer midi;
     juce::Random random(1);
     double t = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming(); // a frame's worth of audio, as the audio thread would have played it
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 800; ++i)
-                audio.setSample(ch, i, 0.5f * (random.nextFloat() - 0.5f));
-        processor.processBlock(audio, midi);
-        state.ResumeTiming();
-
+        playFrame(state, processor, audio, random);
         editor->frameTick(t += 1.0 / 60.0);
         juce::Graphics g(image);
         editor->paintEntireComponent(g, true);
@@ -84,7 +90,6 @@ void PanelFrame(benchmark::State& state)
     }
     const auto areas = areasFor(which);
     juce::AudioBuffer<float> audio(2, 800);
-    juce::MidiBuffer midi;
     juce::Random random(1);
     double t = 0.0;
     int frame = 0;
@@ -93,14 +98,7 @@ void PanelFrame(benchmark::State& state)
         if (which == knobGliding && frame++ % 30 == 0)
             mix->setValueNotifyingHost(mix->getValue() > 0.5f ? 0.0f : 1.0f);
         if (which == audioRunning)
-        {
-            state.PauseTiming();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 800; ++i)
-                    audio.setSample(ch, i, 0.5f * (random.nextFloat() - 0.5f));
-            processor.processBlock(audio, midi);
-            state.ResumeTiming();
-        }
+            playFrame(state, processor, audio, random);
         editor->frameTick(t += 1.0 / 60.0);
         if (!areas.isEmpty())
         {
