@@ -3,7 +3,8 @@
 //  - EditorFrame: audio running and the whole editor painted every frame (the worst case: a window that
 //    must redraw everything, e.g. after being uncovered).
 //  - PanelFrame: what a window paints per frame: only the panel's areas that changed. Idle (no audio, nothing
-//    moving), or with a small knob gliding between its ends, or with audio running (the meter).
+//    moving), or with a small knob gliding between its ends, or with audio running (the meter); and the
+//    intro, with the whole panel painted (an upper bound: its frames repaint only the logo's path).
 #include "funview/PanelPainter.h"
 #include "ui/PluginEditor.h"
 
@@ -59,7 +60,8 @@ enum PanelCase
 {
     idle,
     knobGliding,
-    audioRunning
+    audioRunning,
+    introPlaying
 };
 
 // The areas the panel repaints for the case, in panel units (see FunView's repaint policy).
@@ -70,6 +72,8 @@ juce::RectangleList<int> areasFor(int which)
         areas.add(PanelPainter::areaOf(6)); // the mix knob
     else if (which == audioRunning)
         areas.add(PanelPainter::areaOf(10)); // the meter
+    else if (which == introPlaying)
+        areas.add({0, 0, 900, 500});
     return areas;
 }
 
@@ -99,6 +103,8 @@ void PanelFrame(benchmark::State& state)
             mix->setValueNotifyingHost(mix->getValue() > 0.5f ? 0.0f : 1.0f);
         if (which == audioRunning)
             playFrame(state, processor, audio, random);
+        if (which == introPlaying && !panel.isIntroRunning())
+            panel.startIntro(); // again from its start
         editor->frameTick(t += 1.0 / 60.0);
         if (!areas.isEmpty())
         {
@@ -130,7 +136,7 @@ void PanelPicturesAtFirstPaint(benchmark::State& state)
 
 BENCHMARK(EditorFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(PanelFrame)
-    ->ArgsProduct({{100, 200}, {idle, knobGliding, audioRunning}})
+    ->ArgsProduct({{100, 200}, {idle, knobGliding, audioRunning, introPlaying}})
     ->ArgNames({"scale", "case"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(PanelPicturesAtFirstPaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -34,6 +34,8 @@ public:
     // The areas of the panel the view repaints on their own (see FunView::repaintChanged).
     static juce::Rectangle<int> discArea();
     static juce::Rectangle<int> areaOf(int index);
+    // What the intro's logo and glow cover at intro time d.
+    juce::Rectangle<int> introArea(double d) const;
 
 private:
     struct Sprite

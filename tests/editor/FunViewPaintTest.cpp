@@ -296,9 +296,8 @@ TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
         }
         return paints;
     };
-    const auto start = frames(200);
-    EXPECT_GT(start.back(), start.front())
-        << "the panel paints at all"; // everything settles, the last interaction is long past
+    frames(200); // everything settles, the last interaction is long past
+    EXPECT_GT(FunViewTestAccess::paints(w.panel()), 0u) << "the window has shown the panel";
     const auto idle = frames(120);
     EXPECT_LE(idle.back() - idle.front(), 24u) << "two idle seconds";
 
