@@ -2,6 +2,7 @@
 // into the editor's window (and, where a time stamp must be chosen, through the window's peer).
 #include "PanelWindow.h"
 #include "support/XServer.h"
+#include "ui/Fonts.h"
 
 namespace
 {
@@ -339,4 +340,44 @@ TEST_F(FunViewInput, ClosingTheEditorMidDragEndsTheGesture)
     xinput::button(1, false);
     xinput::settle(60);
     EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
+}
+
+TEST_F(FunViewInput, TheUpdateLinkAnswersOnlyWhileAnUpdateIsAvailable)
+{
+    BoomCurlAudioProcessor p;
+    p.claimIntro();
+    FunView panel(p);
+    panel.setBounds(40, 40, 900, 500);
+    bool available = false;
+    int clicks = 0;
+    panel.setUpdateStatusSource([&] { return FunView::UpdateStatus{available, available ? 1 : 0}; });
+    panel.setUpdateLinkCallback([&] { ++clicks; });
+    panel.addToDesktop(0);
+    panel.setVisible(true);
+    ASSERT_TRUE(xinput::waitUntilViewable(panel));
+    panel.toFront(true);
+    double t = 1.0;
+    panel.tick(t, 1.0 / 60.0);
+
+    const auto w =
+        bcui::panelFont(14.0f).getStringWidthFloat(juce::String(juce::CharPointer_UTF8("v1.1 \xc2\xb7 ")));
+    const juce::Point<float> link(w + 40.0f, 483.0f);
+    const auto click = [&]
+    {
+        xinput::click(panel, link);
+        xinput::settle(60);
+    };
+    click();
+    EXPECT_EQ(clicks, 0) << "no update: no link";
+    available = true;
+    panel.tick(t += 1.0 / 60.0, 1.0 / 60.0);
+    xinput::moveTo(panel, link - juce::Point<float>(0.0f, 18.0f));
+    xinput::settle();
+    EXPECT_EQ(FunViewTestAccess::hovered(panel), FunView::hitNothing);
+    xinput::moveTo(panel, link);
+    xinput::settle();
+    EXPECT_EQ(FunViewTestAccess::hovered(panel), FunView::hitUpdateLink);
+    EXPECT_TRUE(panel.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
+    click();
+    EXPECT_EQ(clicks, 1);
 }
