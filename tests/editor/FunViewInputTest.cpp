@@ -381,3 +381,37 @@ TEST_F(FunViewInput, TheUpdateLinkAnswersOnlyWhileAnUpdateIsAvailable)
     click();
     EXPECT_EQ(clicks, 1);
 }
+
+TEST_F(FunViewInput, ASecondPointerClosesTheOpenDrag)
+{
+    PanelWindow w;
+    w.setPlain("mix", 50.0f);
+    w.setPlain("amount", 0.0f);
+    w.settleDisplays();
+    auto* peer = w.editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto at = [&](float x, float y)
+    { return w.editor->getLocalPoint(&w.panel(), juce::Point<float>(x, y)); };
+    using Type = juce::MouseInputSource::InputSourceType;
+    const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    auto time = juce::Time::currentTimeMillis();
+    const auto send = [&](Type type, juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent(type, p, mods, juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        w.tick();
+    };
+    send(Type::mouse, at(818.0f, 300.0f), left); // a knob drag by the mouse...
+    send(Type::mouse, at(818.0f, 260.0f), left);
+    EXPECT_NEAR(w.plain("mix"), 54.0f, 0.051f);
+    send(Type::pen, at(678.0f, 248.0f),
+         {}); // ...and a pen on the lever meanwhile (this platform has no touch)
+    send(Type::pen, at(678.0f, 248.0f), left);
+    send(Type::pen, at(678.0f, 248.0f), {});
+    send(Type::mouse, at(818.0f, 260.0f), {});
+    EXPECT_NEAR(w.plain("amount"), 50.0f, 0.051f);
+    EXPECT_EQ(w.undoSteps(), juce::StringArray({"Wavefold", "Mix"})) << "both gestures closed and recorded";
+    w.session().undo();
+    w.session().undo();
+    EXPECT_EQ(w.plain("mix"), 50.0f) << "undo is not blocked by a gesture left open";
+    EXPECT_EQ(w.plain("amount"), 0.0f);
+}
