@@ -80,6 +80,8 @@ void FunView::tick(double t, double dt)
         {
             lastUpdateStatus = status;
             updateAvailable = status.available;
+            if (isMouseOver() && dragKind == DragKind::none)
+                updateHover(getMouseXYRelative().toFloat()); // the link came or went under the pointer
             repaintChanged();
         }
     }

@@ -370,7 +370,12 @@ TEST_F(FunViewInput, TheUpdateLinkAnswersOnlyWhileAnUpdateIsAvailable)
     click();
     EXPECT_EQ(clicks, 0) << "no update: no link";
     available = true;
+    xinput::moveTo(panel, link);
+    xinput::settle();
+    EXPECT_EQ(FunViewTestAccess::hovered(panel), FunView::hitNothing);
     panel.tick(t += 1.0 / 60.0, 1.0 / 60.0);
+    EXPECT_EQ(FunViewTestAccess::hovered(panel), FunView::hitUpdateLink)
+        << "appeared under the resting pointer";
     xinput::moveTo(panel, link - juce::Point<float>(0.0f, 18.0f));
     xinput::settle();
     EXPECT_EQ(FunViewTestAccess::hovered(panel), FunView::hitNothing);
