@@ -26,3 +26,15 @@ for scale in 1 2; do
 done
 rm -rf "$toolbar_home"
 echo "screenshots: docs/toolbar-*.png"
+
+# The main panel's states, at scale 1 and 2.
+for s in 1 2; do
+    shot "$ROOT/docs/panel-original-${s}x.png" --scale "$s" --program 1
+    shot "$ROOT/docs/panel-bypassed-cable-hovered-${s}x.png" --scale "$s" --program 1 --set bypass=1 --hover 874,40
+    shot "$ROOT/docs/panel-low-latency-${s}x.png" --scale "$s" --program 1 --set phase=1
+    shot "$ROOT/docs/panel-amount-0-${s}x.png" --scale "$s" --program 1 --set amount=0
+    shot "$ROOT/docs/panel-intro-1.0s-${s}x.png" --scale "$s" --program 1 --intro --time 1.0
+    shot "$ROOT/docs/panel-intro-2.3s-${s}x.png" --scale "$s" --program 1 --intro --time 2.3
+    shot "$ROOT/docs/panel-knob-dragged-${s}x.png" --scale "$s" --program 1 --drag 92,248,0,-60 --time 0.3
+done
+echo "screenshots: docs/panel-*.png"

@@ -1,12 +1,15 @@
 // boomcurl-shot: the editor as a PNG, at a given interface scale, state and time on its frame clock.
 //   boomcurl-shot OUT.png [--scale S] [--program N] [--set ID=VALUE]... [--load-state FILE]
 //                         [--audio FILE.wav] [--time SECONDS] [--intro] [--toolbar STATE]
+//                         [--hover X,Y] [--drag X,Y,DX,DY]
 // The processor is set up as boomcurl-render sets it up; the editor opens in a window and its clock
 // advances in steps of 1/60 s for --time seconds (3 by default), with the audio file (if any) running
 // through the processor in matching steps. Without --intro the intro counts as played. --scale applies a
 // size without storing it; without it the settings file decides, as in a host. --toolbar shows a button
 // hovered or pressed, a tip, a menu open or a dialog (rename and delete first save a preset "Punchy Kick"
-// into the documents folder: run them with a temporary HOME).
+// into the documents folder: run them with a temporary HOME). --hover rests the pointer on a point of the
+// main panel (panel units, 900 x 500); --drag presses there and moves by DX,DY before the clock starts,
+// and keeps the button held while the picture is taken.
 
 #include "ProcessorSetup.h"
 #include "ToolbarShot.h"
@@ -34,13 +37,16 @@ struct ShotOptions
     double seconds = 3.0;
     juce::String toolbar;
     bool intro = false;
+    std::optional<juce::Point<float>> hover;
+    std::optional<juce::Rectangle<float>> drag; // press point and movement
     bool help = false;
 };
 
 juce::String usage()
 {
     return juce::String("usage: boomcurl-shot OUT.png [--scale S] ") + ProcessorSetup::usage +
-           "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]\n                     " +
+           "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]"
+           "\n                     [--hover X,Y] [--drag X,Y,DX,DY]\n                     " +
            toolbarshot::usage + "\n";
 }
 
@@ -75,6 +81,34 @@ std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& er
                 return {};
             }
             options.toolbar = args[++i].trim();
+            continue;
+        }
+        if (arg == "--hover" || arg == "--drag")
+        {
+            if (i + 1 >= args.size())
+            {
+                error = "The option " + arg + " needs a value.";
+                return {};
+            }
+            const auto value = args[++i].trim();
+            const auto parts = juce::StringArray::fromTokens(value, ",", "");
+            const int wanted = arg == "--hover" ? 2 : 4;
+            double numbers[4] = {};
+            bool ok = parts.size() == wanted;
+            for (int k = 0; ok && k < wanted; ++k)
+                ok = parseDecimal(parts[k].trim(), numbers[k]) && std::abs(numbers[k]) <= 2000.0;
+            if (!ok)
+            {
+                error = "The option " + arg + " needs " +
+                        (wanted == 2 ? juce::String("X,Y") : juce::String("X,Y,DX,DY")) +
+                        " in panel units, got \"" + value + "\".";
+                return {};
+            }
+            if (arg == "--hover")
+                options.hover = juce::Point<float>((float)numbers[0], (float)numbers[1]);
+            else
+                options.drag = juce::Rectangle<float>((float)numbers[0], (float)numbers[1], (float)numbers[2],
+                                                      (float)numbers[3]);
             continue;
         }
         if (arg == "--scale" || arg == "--audio" || arg == "--time")
@@ -135,6 +169,31 @@ int fail(const juce::String& sentence)
     return exitBadInput;
 }
 
+// The pointer on the panel, as the framework would report it to the panel.
+juce::MouseEvent panelEvent(FunView& panel, juce::Point<float> at, juce::ModifierKeys mods, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &panel, &panel,
+                            now, at, now, clicks, false);
+}
+
+void playPanel(FunView& panel, const ShotOptions& options)
+{
+    panel.getTopLevelComponent()->repaint();
+    if (options.drag)
+    {
+        const auto from = options.drag->getPosition();
+        const juce::Point<float> by(options.drag->getWidth(), options.drag->getHeight());
+        const auto held = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+        panel.mouseDown(panelEvent(panel, from, held));
+        for (int i = 1; i <= 10; ++i)
+            panel.mouseDrag(panelEvent(panel, from + by * (float)i / 10.0f, held));
+    }
+    else if (options.hover)
+        panel.mouseMove(panelEvent(panel, *options.hover, {}, 0));
+}
+
 int run(const ShotOptions& options)
 {
     if (!options.output.getParentDirectory().isDirectory())
@@ -184,6 +243,7 @@ int run(const ShotOptions& options)
     editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible(true);
     editor->detachFrameClock(); // this tool's steps are the clock
+    playPanel(editor->getPanel(), options);
 
     juce::AudioBuffer<float> buffer(channels, maxStep);
     juce::MidiBuffer midi;
