@@ -90,4 +90,13 @@ void showAtMouse(juce::PopupMenu menu, juce::Component& component, std::function
     menu.showMenuAsync(options, [lookAndFeel, handler = whileAlive(component, std::move(handler))](int result)
                        { handler(result); });
 }
+
+juce::Component* openMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent(i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            return c;
+    return nullptr;
+}
 } // namespace bclearn

@@ -40,4 +40,7 @@ std::function<void(int)> whileAlive(juce::Component& component, std::function<vo
 // the process that stays alive while any of these menus is open) at the component's scale. The handler
 // gets the result only while the component still exists.
 void showAtMouse(juce::PopupMenu menu, juce::Component& component, std::function<void(int)> handler);
+
+// The popup menu window the framework has open and showing (its windows are named "menu"), or null.
+juce::Component* openMenuWindow();
 } // namespace bclearn
