@@ -60,6 +60,12 @@ public:
     // What the point (panel units) hits, in the order the panel decides it.
     int hitTarget(juce::Point<float> p) const;
 
+    // The right-click help (PanelHelpMenus.cpp): the menu for what the point hits, opened at the pointer.
+    void openHelpMenu(juce::Point<float> p);
+    // The disc's two display options, chosen from its menu; on in every new panel and never stored.
+    bool areReflectionsOn() const noexcept { return disc.reflectionsOn; }
+    bool isSpinOn() const noexcept { return disc.spinOn; }
+
     void paint(juce::Graphics&) override;
     void mouseMove(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
@@ -101,7 +107,9 @@ private:
     void resetControl(int target, bool insideDrag);
     void touch(int flashSlot, double time);
     void showHelpMenu(const juce::MouseEvent& e); // the right-click menus
-    float updateLinkLeft() const;                 // w of the hit test: the width of the version text
+    void showParameterHelp(int controlId, juce::RangedAudioParameter* param);
+    void showDiscMenu();
+    float updateLinkLeft() const; // w of the hit test: the width of the version text
 
     // ---- frame
     bool tickDisc(double now, double dt); // the disc's part of a tick; true when it repainted
