@@ -1,11 +1,13 @@
 // boomcurl-shot: the editor as a PNG, at a given interface scale, state and time on its frame clock.
 //   boomcurl-shot OUT.png [--scale S] [--program N] [--set ID=VALUE]... [--load-state FILE]
-//                         [--audio FILE.wav] [--time SECONDS] [--intro]
+//                         [--audio FILE.wav] [--time SECONDS] [--intro] [--menu CONTROL]
 // The processor is set up as boomcurl-render sets it up; the editor opens in a window and its clock
 // advances in steps of 1/60 s for --time seconds (3 by default), with the audio file (if any) running
 // through the processor in matching steps. Without --intro the intro counts as played. --scale applies a
-// size without storing it; without it the settings file decides, as in a host.
+// size without storing it; without it the settings file decides, as in a host. --menu right-clicks the named
+// control of the panel at the end and draws the menu that opens over the picture (see MenuShot.h).
 
+#include "MenuShot.h"
 #include "ProcessorSetup.h"
 #include "ui/EditorSettings.h"
 #include "ui/PluginEditor.h"
@@ -28,6 +30,7 @@ struct ShotOptions
     ProcessorSetup setup;
     std::optional<float> scale;
     std::optional<juce::File> audio;
+    std::optional<juce::Point<float>> menu;
     double seconds = 3.0;
     bool intro = false;
     bool help = false;
@@ -36,7 +39,9 @@ struct ShotOptions
 juce::String usage()
 {
     return juce::String("usage: boomcurl-shot OUT.png [--scale S] ") + ProcessorSetup::usage +
-           "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]\n";
+           "\n                     [--audio FILE.wav] [--time SECONDS] [--intro] [--menu CONTROL]\n"
+           "  CONTROL: " +
+           menushot::targetNames().joinIntoString(", ") + "\n";
 }
 
 std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& error)
@@ -60,6 +65,18 @@ std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& er
         if (arg == "--intro")
         {
             options.intro = true;
+            continue;
+        }
+        if (arg == "--menu")
+        {
+            const auto name = i + 1 < args.size() ? args[++i].trim() : juce::String();
+            options.menu = menushot::targetPoint(name);
+            if (!options.menu)
+            {
+                error = "The option --menu needs one of " + menushot::targetNames().joinIntoString(", ") +
+                        ", got \"" + name + "\".";
+                return {};
+            }
             continue;
         }
         if (arg == "--scale" || arg == "--audio" || arg == "--time")
@@ -188,7 +205,16 @@ int run(const ShotOptions& options)
         editor->frameTick(k / 60.0);
     }
 
-    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    juce::Image image;
+    if (options.menu)
+    {
+        juce::String error;
+        image = menushot::shoot(*editor, *options.menu, error);
+        if (!image.isValid())
+            return fail(error);
+    }
+    else
+        image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     juce::TemporaryFile temp(options.output);
     {
         auto stream = temp.getFile().createOutputStream();
