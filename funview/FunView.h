@@ -62,7 +62,18 @@ public:
 
     // The right-click help (PanelHelpMenus.cpp): the menu for what the point hits, opened at the pointer.
     void openHelpMenu(juce::Point<float> p);
-    // The disc's two display options, chosen from its menu; on in every new panel and never stored.
+    // The disc's two switches (both on for every new panel, never stored, flipped from the disc's menu):
+    // its reflections of the sound and its spin.
+    void setReflectionsOn(bool on)
+    {
+        disc.reflectionsOn = on;
+        repaint();
+    }
+    void setSpinOn(bool on)
+    {
+        disc.spinOn = on;
+        repaint();
+    }
     bool areReflectionsOn() const noexcept { return disc.reflectionsOn; }
     bool isSpinOn() const noexcept { return disc.spinOn; }
 

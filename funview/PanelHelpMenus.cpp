@@ -83,15 +83,12 @@ void FunView::showParameterHelp(int controlId, juce::RangedAudioParameter* param
 
 void FunView::showDiscMenu()
 {
-    bclearn::showAtMouse(bclearn::buildDiscMenu(disc.reflectionsOn, disc.spinOn), *this,
+    bclearn::showAtMouse(bclearn::buildDiscMenu(areReflectionsOn(), isSpinOn()), *this,
                          [this](int result)
                          {
                              if (result == bclearn::reflectionsItem)
-                                 disc.reflectionsOn = !disc.reflectionsOn;
+                                 setReflectionsOn(!areReflectionsOn());
                              else if (result == bclearn::spinItem)
-                                 disc.spinOn = !disc.spinOn;
-                             else
-                                 return;
-                             repaint();
+                                 setSpinOn(!isSpinOn());
                          });
 }

@@ -445,9 +445,11 @@ TEST_F(HelpMenu, DiscOptionsFlipThePanelsFlagsAndAreNotSaved)
         const auto font = bcui::LookAndFeel().getPopupMenuFont();
         for (const auto* item : {reflections, spin})
             if (item->ticked)
+            {
                 EXPECT_GE(item->component->getWidth() - 26 - 18,
                           (int)std::ceil(font.getStringWidthFloat(item->text)))
                     << item->text;
+            }
 
         const auto paints = FunViewTestAccess::paints(panel());
         leftClick(*find(items, step.choose)->component);
