@@ -443,10 +443,6 @@ void FunView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
     repaintChanged();
 }
 
-void FunView::showHelpMenu(const juce::MouseEvent&)
-{
-    // The right-click menus come with the help texts.
-}
 
 void FunView::paint(juce::Graphics& g)
 {

@@ -60,6 +60,23 @@ public:
     // What the point (panel units) hits, in the order the panel decides it.
     int hitTarget(juce::Point<float> p) const;
 
+    // The right-click help (PanelHelpMenus.cpp): the menu for what the point hits, opened at the pointer.
+    void openHelpMenu(juce::Point<float> p);
+    // The disc's two switches (both on for every new panel, never stored, flipped from the disc's menu):
+    // its reflections of the sound and its spin.
+    void setReflectionsOn(bool on)
+    {
+        disc.reflectionsOn = on;
+        repaint();
+    }
+    void setSpinOn(bool on)
+    {
+        disc.spinOn = on;
+        repaint();
+    }
+    bool areReflectionsOn() const noexcept { return disc.reflectionsOn; }
+    bool isSpinOn() const noexcept { return disc.spinOn; }
+
     void paint(juce::Graphics&) override;
     void mouseMove(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
@@ -101,7 +118,9 @@ private:
     void resetControl(int target, bool insideDrag);
     void touch(int flashSlot, double time);
     void showHelpMenu(const juce::MouseEvent& e); // the right-click menus
-    float updateLinkLeft() const;                 // w of the hit test: the width of the version text
+    void showParameterHelp(int controlId, juce::RangedAudioParameter* param);
+    void showDiscMenu();
+    float updateLinkLeft() const; // w of the hit test: the width of the version text
 
     // ---- frame
     bool tickDisc(double now, double dt); // the disc's part of a tick; true when it repainted

@@ -38,3 +38,11 @@ for s in 1 2; do
     shot "$ROOT/docs/panel-knob-dragged-${s}x.png" --scale "$s" --program 1 --drag 92,248,0,-60 --time 0.3
 done
 echo "screenshots: docs/panel-*.png"
+
+# The right-click menus of a knob, of the mode toggle and of the disc.
+for scale in 1 2; do
+    shot "$ROOT/docs/menu-knob-${scale}x.png" --scale "$scale" --program 1 --menu drive
+    shot "$ROOT/docs/menu-mode-${scale}x.png" --scale "$scale" --program 1 --menu mode
+    shot "$ROOT/docs/menu-disc-${scale}x.png" --scale "$scale" --program 1 --menu disc
+done
+echo "screenshots: docs/menu-*.png"

@@ -1,7 +1,7 @@
 // boomcurl-shot: the editor as a PNG, at a given interface scale, state and time on its frame clock.
 //   boomcurl-shot OUT.png [--scale S] [--program N] [--set ID=VALUE]... [--load-state FILE]
 //                         [--audio FILE.wav] [--time SECONDS] [--intro] [--toolbar STATE]
-//                         [--hover X,Y] [--drag X,Y,DX,DY]
+//                         [--hover X,Y] [--drag X,Y,DX,DY] [--menu CONTROL]
 // The processor is set up as boomcurl-render sets it up; the editor opens in a window and its clock
 // advances in steps of 1/60 s for --time seconds (3 by default), with the audio file (if any) running
 // through the processor in matching steps. Without --intro the intro counts as played. --scale applies a
@@ -9,8 +9,10 @@
 // hovered or pressed, a tip, a menu open or a dialog (rename and delete first save a preset "Punchy Kick"
 // into the documents folder: run them with a temporary HOME). --hover rests the pointer on a point of the
 // main panel (panel units, 900 x 500); --drag presses there and moves by DX,DY before the clock starts,
-// and keeps the button held while the picture is taken.
+// and keeps the button held while the picture is taken. --menu right-clicks the named control of the panel
+// at the end and draws the menu that opens over the picture (see MenuShot.h).
 
+#include "MenuShot.h"
 #include "ProcessorSetup.h"
 #include "ToolbarShot.h"
 #include "ui/EditorSettings.h"
@@ -34,6 +36,7 @@ struct ShotOptions
     ProcessorSetup setup;
     std::optional<float> scale;
     std::optional<juce::File> audio;
+    std::optional<juce::Point<float>> menu;
     double seconds = 3.0;
     juce::String toolbar;
     bool intro = false;
@@ -46,8 +49,8 @@ juce::String usage()
 {
     return juce::String("usage: boomcurl-shot OUT.png [--scale S] ") + ProcessorSetup::usage +
            "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]"
-           "\n                     [--hover X,Y] [--drag X,Y,DX,DY]\n                     " +
-           toolbarshot::usage + "\n";
+           "\n                     [--hover X,Y] [--drag X,Y,DX,DY] [--menu CONTROL]\n                     " +
+           toolbarshot::usage + "\n  CONTROL: " + menushot::targetNames().joinIntoString(", ") + "\n";
 }
 
 std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& error)
@@ -109,6 +112,18 @@ std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& er
             else
                 options.drag = juce::Rectangle<float>((float)numbers[0], (float)numbers[1], (float)numbers[2],
                                                       (float)numbers[3]);
+            continue;
+        }
+        if (arg == "--menu")
+        {
+            const auto name = i + 1 < args.size() ? args[++i].trim() : juce::String();
+            options.menu = menushot::targetPoint(name);
+            if (!options.menu)
+            {
+                error = "The option --menu needs one of " + menushot::targetNames().joinIntoString(", ") +
+                        ", got \"" + name + "\".";
+                return {};
+            }
             continue;
         }
         if (arg == "--scale" || arg == "--audio" || arg == "--time")
@@ -263,7 +278,16 @@ int run(const ShotOptions& options)
         editor->frameTick(k / 60.0);
     }
 
-    auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    juce::Image image;
+    if (options.menu)
+    {
+        juce::String error;
+        image = menushot::shoot(*editor, *options.menu, error);
+        if (!image.isValid())
+            return fail(error);
+    }
+    else
+        image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     if (options.toolbar.isNotEmpty())
     {
         if (auto error = toolbarshot::stage(*editor, processor.getSession(), options.toolbar);

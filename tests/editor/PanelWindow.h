@@ -18,6 +18,8 @@ struct FunViewTestAccess
     static float shownValue(const FunView& v, int knob) { return v.controls[(size_t)knob].shownValue; }
     static int hovered(const FunView& v) { return v.hovered; }
     static bool dragging(const FunView& v) { return v.dragKind != FunView::DragKind::none; }
+    static float flash(const FunView& v, int slot) { return v.flash[(size_t)slot]; }
+    static int lastTouched(const FunView& v) { return v.lastTouched; }
 };
 
 struct PanelWindow

@@ -142,6 +142,8 @@ TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)
         {{path("out.png"), "--hover", "nan,3"}, "X,Y"},
         {{path("out.png"), "--drag", "1,2,3"}, "X,Y,DX,DY"},
         {{path("out.png"), "--drag", "1,2,3,1e9"}, "--drag"},
+        {{path("out.png"), "--menu", "knobby"}, "--menu"},
+        {{path("out.png"), "--menu"}, "--menu"},
         {{}, "one output file"},
         {{path("nowhere/out.png")}, "folder does not exist"},
     };
@@ -162,4 +164,32 @@ TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)
     EXPECT_EQ(noServer.exitCode, 2);
     EXPECT_NE(noServer.err.find("X display"), std::string::npos) << noServer.err;
     EXPECT_FALSE(dir.getChildFile("out.png").exists());
+}
+
+TEST_F(ShotTool, AMenuIsDrawnWhereTheRightClickOpensIt)
+{
+    // The disc's menu (a header, a separator and two items, at least 142 units wide and 99 high, in its
+    // own light grey) is drawn over the picture, scaled with the editor; the rest is the editor's.
+    for (const auto& [scale, factor] : {std::pair{"1", 1}, std::pair{"2", 2}})
+    {
+        SCOPED_TRACE(scale);
+        const auto result =
+            shot({path("menu.png"), "--scale", scale, "--time", "0.1", "--program", "1", "--menu", "disc"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        ASSERT_EQ(shot({path("plain.png"), "--scale", scale, "--time", "0.1", "--program", "1"}).exitCode, 0);
+        const auto menu = picture("menu.png"), plain = picture("plain.png");
+        ASSERT_EQ(menu.getWidth(), plain.getWidth()); // the disc's menu fits inside the editor
+        ASSERT_EQ(menu.getHeight(), plain.getHeight());
+        int menuFill = 0, plainFill = 0;
+        for (int y = 0; y < menu.getHeight(); ++y)
+            for (int x = 0; x < menu.getWidth(); ++x)
+            {
+                menuFill += menu.getPixelAt(x, y).getARGB() == 0xfff9f9f9u ? 1 : 0;
+                plainFill += plain.getPixelAt(x, y).getARGB() == 0xfff9f9f9u ? 1 : 0;
+            }
+        EXPECT_GT(menuFill - plainFill, 142 * 99 * factor * factor / 2);
+        EXPECT_LT(menuFill - plainFill, 300 * 120 * factor * factor);
+        // Far from the disc the picture is the editor's.
+        EXPECT_EQ(menu.getPixelAt(40 * factor, 500 * factor), plain.getPixelAt(40 * factor, 500 * factor));
+    }
 }
