@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace bchw
 {
 namespace
@@ -135,7 +137,7 @@ void DiscRenderer::prepare(float scale)
     size = newSize;
     effectiveScale = (float)size / ((float)width / 2.0f);
     picture = juce::Image(juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
-    rendered = false;
+    rendered = pictureHasDisc = false;
 
     disc.assign((size_t)size * (size_t)size, 0);
     {
@@ -375,6 +377,7 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
         pass.outStride = data.lineStride / 4;
         runSlices(Stage::output, size);
         pass.out = nullptr;
+        pictureHasDisc = true;
     }
     rendered = true;
     return true;
@@ -428,79 +431,67 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
     const double d0 = blurredFor, m = blurWeight;
     const double spread = std::max(0.25, n * d0);
     const double e = std::exp(-1.0 / spread);
-    const double wrap = 1.0 / (1.0 - std::pow(e, n));
-    float* in = scratch.data() + (size_t)slice * (size_t)n * 8; // 4 planar channels
-    float* out = in + (size_t)n * 4;                            // 4 planar channels
+    const __m128 decayBlur = _mm_set1_ps((float)e), share = _mm_set1_ps((float)(1.0 - e));
+    const __m128 wrap = _mm_set1_ps((float)(1.0 / (1.0 - std::pow(e, n))));
+    float* y = scratch.data() + (size_t)slice * (size_t)n * 8; // interleaved R, G, B, alpha
 
     for (int j = begin; j < end; ++j)
     {
-        const float* src = polar.data() + (size_t)j * (size_t)n * 4;
-        for (int k = 0; k < n; ++k)
-            for (int ch = 0; ch < 4; ++ch)
-                in[(size_t)ch * (size_t)n + (size_t)k] = src[(size_t)k * 4 + (size_t)ch];
+        // The four channels run side by side: each step of the running sums is one vector step.
+        const float* x = polar.data() + (size_t)j * (size_t)n * 4;
 
         // One-sided exponential blur around the circle: the sum over the bins further round, weighted
         // (1 - e) e^n; the backward running sum with the wrap-around term carried in.
-        for (int ch = 0; ch < 4; ++ch)
+        __m128 run = _mm_setzero_ps();
+        for (int k = n - 1; k >= 0; --k)
+            run = _mm_add_ps(_mm_loadu_ps(x + 4 * k), _mm_mul_ps(decayBlur, run));
+        __m128 carry = _mm_mul_ps(run, wrap);
+        for (int k = n - 1; k >= 0; --k)
         {
-            const float* x = in + (size_t)ch * (size_t)n;
-            float* y = out + (size_t)ch * (size_t)n;
-            double run = 0.0;
-            for (int k = n - 1; k >= 0; --k)
-                run = x[k] + e * run;
-            double carry = run * wrap;
-            for (int k = n - 1; k >= 0; --k)
-            {
-                carry = x[k] + e * carry;
-                y[k] = (float)((1.0 - e) * carry);
-            }
+            carry = _mm_add_ps(_mm_loadu_ps(x + 4 * k), _mm_mul_ps(decayBlur, carry));
+            _mm_storeu_ps(y + 4 * k, _mm_mul_ps(share, carry));
         }
 
         const double noiseHere = noise[(size_t)j];
         if (0.9 * m > 0.0)
         {
-            // Streaks: a decaying running maximum along the following bins, with the groove noise.
+            // Streaks: a decaying running maximum along the following bins, with the groove noise; the
+            // first pass only brings the maximum round the circle.
             const double b = std::min((1.0 + 0.25 * m * noiseHere) * 0.4 * spread, 0.12 * n);
-            const float decay = (float)std::exp(-1.0 / std::max(0.25, b));
-            const float pull = (float)(0.9 * m);
-            for (int ch = 0; ch < 4; ++ch)
+            const __m128 decay = _mm_set1_ps((float)std::exp(-1.0 / std::max(0.25, b)));
+            const __m128 pull = _mm_set1_ps((float)(0.9 * m));
+            __m128 streak = _mm_setzero_ps();
+            for (int k = n - 1; k >= 0; --k)
+                streak = _mm_max_ps(_mm_loadu_ps(y + 4 * k), _mm_mul_ps(decay, streak));
+            for (int k = n - 1; k >= 0; --k)
             {
-                float* y = out + (size_t)ch * (size_t)n;
-                float* streak = in + (size_t)ch * (size_t)n;
-                float run = 0.0f;
-                for (int pass2 = 0; pass2 < 2; ++pass2)
-                    for (int k = n - 1; k >= 0; --k)
-                        streak[k] = run = std::max(y[k], decay * run);
-                for (int k = 0; k < n; ++k)
-                    y[k] += (streak[k] - y[k]) * pull;
+                const __m128 v = _mm_loadu_ps(y + 4 * k);
+                streak = _mm_max_ps(v, _mm_mul_ps(decay, streak));
+                _mm_storeu_ps(y + 4 * k, _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(streak, v), pull)));
             }
             const float gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
-            float* r = out;
-            float* g = out + n;
-            float* bl = out + 2 * (size_t)n;
             for (int k = 0; k < n; ++k)
             {
-                r[k] *= gain, g[k] *= gain, bl[k] *= gain;
-                const float luma = 0.2126f * r[k] + 0.7152f * g[k] + 0.0722f * bl[k];
-                r[k] = std::max(0.0f, luma + (r[k] - luma) * saturate);
-                g[k] = std::max(0.0f, luma + (g[k] - luma) * saturate);
-                bl[k] = std::max(0.0f, luma + (bl[k] - luma) * saturate);
+                float* c = y + 4 * k;
+                c[0] *= gain, c[1] *= gain, c[2] *= gain;
+                const float luma = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = std::max(0.0f, luma + (c[ch] - luma) * saturate);
             }
         }
 
         std::uint32_t* dst = blurred.data() + (size_t)j * (size_t)n;
         for (int k = 0; k < n; ++k)
         {
-            const std::uint32_t alpha =
-                (std::uint32_t)std::clamp((int)std::lround(out[3 * (size_t)n + (size_t)k]), 0, 255);
+            const float* c = y + 4 * k;
+            const std::uint32_t alpha = (std::uint32_t)std::clamp(c[3] + 0.5f, 0.0f, 255.0f);
             std::uint32_t pixel = alpha << 24;
             for (int ch = 0; ch < 3; ++ch)
             {
-                const float v = std::clamp(out[(size_t)ch * (size_t)n + (size_t)k], 0.0f, 1.0f);
-                std::uint32_t c = encode[(size_t)std::lround(4095.0f * v)];
+                std::uint32_t v = encode[(size_t)(4095.0f * std::clamp(c[ch], 0.0f, 1.0f) + 0.5f)];
                 if (alpha < 255)
-                    c = (c * alpha + 127) / 255;
-                pixel |= c << (16 - 8 * ch);
+                    v = (v * alpha + 127) / 255;
+                pixel |= v << (16 - 8 * ch);
             }
             dst[k] = pixel;
         }
@@ -522,7 +513,9 @@ void DiscRenderer::outputRows(int begin, int end)
     for (int row = begin; row < end; ++row)
     {
         std::uint32_t* out = pass.out + (size_t)row * (size_t)pass.outStride;
-        std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
+        if (!pictureHasDisc) // the pixels outside the ring area are the scaled disc's, once per scale
+            std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
+        const std::uint32_t* discRow = disc.data() + (size_t)row * (size_t)size;
         const float y0 = ((float)row + 0.5f) * inverse - (float)centre;
         const RingPixel* p = ringPixels.data() + rowStart[(size_t)row];
         const RingPixel* last = ringPixels.data() + rowStart[(size_t)row + 1];
@@ -533,23 +526,20 @@ void DiscRenderer::outputRows(int begin, int end)
             {
                 const int r0 = p->radiusBin, r1 = std::min(r0 + 1, 63);
                 const int a0 = p->angleBin, a1 = (a0 + 1) & 255;
-                const float fr = (float)p->radiusFraction * (1.0f / 256.0f);
-                const float fa = (float)p->angleFraction * (1.0f / 256.0f);
-                const float* m00 = m + ((size_t)r0 * 256 + (size_t)a0) * 4;
-                const float* m01 = m + ((size_t)r0 * 256 + (size_t)a1) * 4;
-                const float* m10 = m + ((size_t)r1 * 256 + (size_t)a0) * 4;
-                const float* m11 = m + ((size_t)r1 * 256 + (size_t)a1) * 4;
-                float v[4];
-                for (int c = 0; c < 4; ++c)
-                {
-                    const float top = m00[c] + (m01[c] - m00[c]) * fa;
-                    const float bottom = m10[c] + (m11[c] - m10[c]) * fa;
-                    v[c] = top + (bottom - top) * fr;
-                }
+                const __m128 fr = _mm_set1_ps((float)p->radiusFraction * (1.0f / 256.0f));
+                const __m128 fa = _mm_set1_ps((float)p->angleFraction * (1.0f / 256.0f));
+                const __m128 m00 = _mm_loadu_ps(m + ((size_t)r0 * 256 + (size_t)a0) * 4);
+                const __m128 m01 = _mm_loadu_ps(m + ((size_t)r0 * 256 + (size_t)a1) * 4);
+                const __m128 m10 = _mm_loadu_ps(m + ((size_t)r1 * 256 + (size_t)a0) * 4);
+                const __m128 m11 = _mm_loadu_ps(m + ((size_t)r1 * 256 + (size_t)a1) * 4);
+                const __m128 top = _mm_add_ps(m00, _mm_mul_ps(_mm_sub_ps(m01, m00), fa));
+                const __m128 bottom = _mm_add_ps(m10, _mm_mul_ps(_mm_sub_ps(m11, m10), fa));
+                alignas(16) float v[4];
+                _mm_store_ps(v, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fr)));
                 dx = v[0], dy = v[1], dTheta = v[2], dr = v[3];
             }
             const float o = blurredNow ? smoothstepf((p->radius * blurReach - 0.8f) / 1.7f) : 0.0f;
-            std::uint32_t sharp = out[p->column], result = sharp;
+            std::uint32_t sharp = discRow[p->column], result = sharp;
             if (o < 1.0f && (turning || useMap))
             {
                 const float x = ((float)p->column + 0.5f) * inverse - (float)centre + dx, y = y0 + dy;
@@ -562,16 +552,16 @@ void DiscRenderer::outputRows(int begin, int end)
             if (o > 0.0f)
             {
                 const float ry = std::clamp((p->radius + dr - (float)innerEdge) * s, 0.0f, rowLimit);
-                float ax = p->angle + dTheta - turn;
-                ax = (ax - std::floor(ax)) * (float)n - 0.5f;
-                const float ax0 = std::floor(ax);
-                const int i0 = ((int)ax0 % n + n) % n, i1 = (i0 + 1) & (n - 1);
+                float ax = p->angle + dTheta - turn + 2.0f; // above 0: the turn and dTheta are within 1
+                ax = (ax - (float)(int)ax) * (float)n - 0.5f + (float)n;
+                const int whole = (int)ax;
+                const int i0 = whole & (n - 1), i1 = (whole + 1) & (n - 1);
                 const int iy = (int)ry;
-                const std::uint32_t fx = weight8(ax - ax0), fy = weight8(ry - (float)iy);
+                const std::uint32_t fx = weight8(ax - (float)whole), fy = weight8(ry - (float)iy);
                 const std::uint32_t* b0 = blurred.data() + (size_t)iy * (size_t)n;
                 const std::uint32_t* b1 = b0 + n;
                 const std::uint32_t blur = lerp8(lerp8(b0[i0], b0[i1], fx), lerp8(b1[i0], b1[i1], fx), fy);
-                result = o >= 1.0f ? blur : lerp8(sharp, blur, (std::uint32_t)std::lround(256.0f * o));
+                result = o >= 1.0f ? blur : lerp8(sharp, blur, (std::uint32_t)(256.0f * o + 0.5f));
             }
             else
                 result = sharp;

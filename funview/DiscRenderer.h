@@ -96,6 +96,7 @@ private:
     juce::Image scaled, picture;
     std::vector<std::uint32_t> disc; // scaled disc, premultiplied ARGB, size x size
     bool rendered = false, fullBlurRendered = false;
+    bool pictureHasDisc = false; // the picture's pixels outside the ring area are set
 
     std::vector<RingPixel> ringPixels;
     std::vector<int> rowStart; // size + 1 offsets into ringPixels

@@ -163,6 +163,11 @@ TEST(DiscRenderer, AQuarterTurnWithoutSoundOrBlurTurnsThePrint)
             ++checked;
         }
     EXPECT_GT(checked, 10000);
+
+    // Back at rest without sound the next render shows the print as it is: nothing of the turn stays.
+    f.displayAngle = 0.0;
+    ASSERT_TRUE(r.render(f, rings));
+    EXPECT_EQ(pixelsOf(r.getRenderedPicture()), pixelsOf(art));
 }
 
 TEST(DiscRenderer, FullBlurWithoutReflectionsRendersOnceThenStops)
