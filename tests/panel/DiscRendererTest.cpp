@@ -68,6 +68,16 @@ DiscRenderer::Frame busyFrame(float scale, double angle, double speed)
     return f;
 }
 
+// A frame without sound: only the turn and the speed.
+DiscRenderer::Frame quietFrame(float scale, double speed, double angle = 0.0)
+{
+    DiscRenderer::Frame f;
+    f.scale = scale;
+    f.speed = speed;
+    f.displayAngle = angle;
+    return f;
+}
+
 DiscRings fedRings(int ticks = 20)
 {
     DiscRings rings;
@@ -141,9 +151,7 @@ TEST(DiscRenderer, AQuarterTurnWithoutSoundOrBlurTurnsThePrint)
     DiscRenderer r(nullptr, 1);
     r.setArt(art);
     DiscRings rings;
-    DiscRenderer::Frame f;
-    f.scale = 2.0f;
-    f.displayAngle = 1.25; // a quarter turn, clockwise on the screen
+    auto f = quietFrame(2.0f, 0.0, 1.25); // a quarter turn, clockwise on the screen
     ASSERT_TRUE(r.render(f, rings));
     EXPECT_FALSE(r.hasDisplacement());
     const juce::Image::BitmapData out(r.getRenderedPicture(), juce::Image::BitmapData::readOnly);
@@ -175,10 +183,7 @@ TEST(DiscRenderer, FullBlurWithoutReflectionsRendersOnceThenStops)
     DiscRenderer r(nullptr, 1);
     r.setArt(noiseArt(368));
     DiscRings rings;
-    DiscRenderer::Frame f;
-    f.scale = 1.0f;
-    f.speed = 20.0;
-    f.displayAngle = 0.2;
+    auto f = quietFrame(1.0f, 20.0, 0.2);
     EXPECT_TRUE(r.render(f, rings));
     f.displayAngle = 0.3;
     EXPECT_FALSE(r.render(f, rings));
@@ -201,9 +206,7 @@ TEST(DiscRenderer, TheBlurredCopyIsRemadeOnlyWhenTheBlurMovesBeyondFourPerMille)
     DiscRenderer r(nullptr, 1);
     r.setArt(noiseArt(368));
     DiscRings rings;
-    DiscRenderer::Frame f;
-    f.scale = 1.0f;
-    f.speed = 4.0; // blur 0.2
+    auto f = quietFrame(1.0f, 4.0); // blur 0.2
     r.render(f, rings);
     EXPECT_DOUBLE_EQ(r.getBlurredFor(), 0.2);
     f.speed = 4.0 * 1.0039;
