@@ -3,7 +3,10 @@
 //   boomcurl-art compose <renders> <art>        sheets, shadows, printed legends, disc, word marks, tables
 //   boomcurl-art disc <art>                     the disc alone (no renders needed)
 //   boomcurl-art preview <art> <docs>           the background with every sprite at its anchors
+//   boomcurl-art pictures <dir> [scale]         the panel's cached pictures as the panel makes them (for a
+//   look)
 #include "funview/ArtLayout.h"
+#include "funview/PanelPictures.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Fonts.h"
 
@@ -492,6 +495,30 @@ void preview(const juce::File& art, const juce::File& docs)
 }
 } // namespace
 
+namespace
+{
+// The cached pictures at one drawing scale, each in a file of its own, with the place it is drawn at.
+void pictures(const juce::File& dir, float scale)
+{
+    dir.createDirectory();
+    BoomCurlAudioProcessor processor;
+    bchw::PanelPictures made(bchw::Art::shared(), bchw::PanelPictures::rangesOf(processor.parameters));
+    made.update(scale, 1);
+    const auto write = [&](const bchw::PanelPictures::Picture& picture, const juce::String& name)
+    {
+        if (!picture.isValid())
+            return;
+        const auto file = dir.getChildFile(name + ".png");
+        save(picture.image, file);
+        std::cout << file.getFullPathName() << " at " << picture.place.toString() << std::endl;
+    };
+    write(made.background(), "background");
+    write(made.hub(), "hub");
+    for (size_t k = 0; k < bchw::PanelPictures::numLargeKnobs; ++k)
+        write(made.washOut(k), juce::String("wash-out-") + L::knobs[k].id);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
@@ -505,10 +532,17 @@ int main(int argc, char** argv)
         save(makeDisc(), path(1).getChildFile("disc.png"));
     else if (args.size() == 3 && args[0] == "preview")
         preview(path(1), path(2));
+    else if ((args.size() == 2 || args.size() == 3) && args[0] == "pictures")
+    {
+        const float scale = args.size() == 3 ? args[2].getFloatValue() : 1.0f;
+        if (!(scale >= 1.0f && scale <= 2.0f))
+            fail("the scale is a number from 1 to 2, got \"" + args[2] + "\"");
+        pictures(path(1), scale);
+    }
     else
     {
         std::cerr << "usage: boomcurl-art layout <layout.inc> | compose <renders> <art> | disc <art> | "
-                     "preview <art> <docs>"
+                     "preview <art> <docs> | pictures <dir> [scale]"
                   << std::endl;
         return 2;
     }
