@@ -356,16 +356,21 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
         if (blurredFor > 0.0 && std::abs(d - blurredFor) <= 0.004 * blurredFor)
             pass.blur = blurredFor;
         else
-            pass.blur = d, remake = true;
+        {
+            // A new copy is made a little ahead of the blur's way, still within 0.4 % of it: while the
+            // speed glides one copy then serves twice as far.
+            const double lead = blurredFor <= 0.0 ? 1.0 : d > blurredFor ? 1.0039 : 1.0 / 1.0039;
+            pass.blur = std::min(d * lead, 1.0), remake = true;
+        }
     }
-    const double weight = pass.blurredNow ? smoothstep(((remake ? d : blurredFor) - 0.004) / 0.066) : 0.0;
+    const double weight = pass.blurredNow ? smoothstep((pass.blur - 0.004) / 0.066) : 0.0;
 
     mapExists = f > 0.0 && rings.hasHeightTable();
     if (mapExists)
         buildDisplacement(frame, rings.getHeightTable(), f, weight);
 
     if (remake)
-        remakeBlurredCopy(d);
+        remakeBlurredCopy(pass.blur);
 
     pass.turn = turn;
     pass.turning = turn != 0.0;

@@ -212,13 +212,26 @@ TEST(DiscRenderer, TheBlurredCopyIsRemadeOnlyWhenTheBlurMovesBeyondFourPerMille)
     f.speed = 4.0 * 1.0039;
     r.render(f, rings);
     EXPECT_DOUBLE_EQ(r.getBlurredFor(), 0.2);
+    // Beyond: a new copy, made slightly ahead in the direction the blur moves.
     f.speed = 4.0 * 1.0041;
     r.render(f, rings);
-    EXPECT_DOUBLE_EQ(r.getBlurredFor(), 0.05 * 4.0 * 1.0041);
+    EXPECT_DOUBLE_EQ(r.getBlurredFor(), 0.05 * 4.0 * 1.0041 * 1.0039);
     // Too slow to blur at all: the copy is kept.
     f.speed = 1e-4;
     r.render(f, rings);
-    EXPECT_DOUBLE_EQ(r.getBlurredFor(), 0.05 * 4.0 * 1.0041);
+    EXPECT_DOUBLE_EQ(r.getBlurredFor(), 0.05 * 4.0 * 1.0041 * 1.0039);
+
+    // Gliding up to full blur and back down, the copy in use never differs from the blur by more than
+    // 0.4 % of itself.
+    double speed = 0.5;
+    for (int i = 0; i < 400; ++i)
+    {
+        speed *= i < 200 ? 1.019 : 1.0 / 1.0031; // quickly up, slowly down
+        f.speed = speed;
+        r.render(f, rings);
+        const double d = std::min(0.05 * speed, 1.0);
+        ASSERT_LE(std::abs(d - r.getBlurredFor()), 0.004 * r.getBlurredFor()) << i;
+    }
 }
 
 TEST(DiscRenderer, ThreadedOutputEqualsSingleThreadedBitForBit)
