@@ -1,19 +1,44 @@
 #pragma once
 
+#include "funview/PanelControl.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
-// The editor's main panel. For now the smallest stand-in that holds its place in the editor frame: it
-// keeps the editor's clock (the intro, the time it has been advanced by) and shows the product logo.
+namespace bchw
+{
+class Art;
+}
+class PanelPainter;
+
+// The editor's main panel: the plug-in drawn as a piece of hardware that plays the parameters. Seven
+// knobs, the wavefold lever, the patch cable (bypass), the soft-clip switch, the mode and phase toggles,
+// the input meter and the update link. Everything runs on the message thread; the editor's frame clock
+// calls tick() once per frame.
 class FunView : public juce::Component
 {
 public:
     static constexpr double introLength = 2.6; // seconds
 
+    // What a point of the panel hits (knobs are 0..6, their index in panelControlTable).
+    enum Target
+    {
+        hitNothing = -1,
+        hitSoftClip = -2,
+        hitModeToggle = -3,
+        hitUpdateLink = -4,
+        hitLever = -5,
+        hitCable = -6,
+        hitPhaseToggle = -7
+    };
+
     explicit FunView(BoomCurlAudioProcessor& processor);
+    ~FunView() override;
 
     void setLogo(const juce::Image& logo);
     void setUpdateLinkCallback(std::function<void()> callback) { onUpdateLink = std::move(callback); }
@@ -26,18 +51,132 @@ public:
     void setUpdateStatusSource(std::function<UpdateStatus()> source) { updateStatus = std::move(source); }
 
     void startIntro();
-    bool isIntroRunning() const noexcept { return introRunning; }
+    bool isIntroRunning() const noexcept { return intro.running; }
     // Per frame: the editor's clock in seconds and the frame time (0..0.1 s).
     void tick(double now, double dt);
 
     double getAnimatedTime() const noexcept { return animatedTime; }
 
+    // What the point (panel units) hits, in the order the panel decides it.
+    int hitTarget(juce::Point<float> p) const;
+
     void paint(juce::Graphics&) override;
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void mouseDoubleClick(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
+    friend class PanelPainter;
+    friend struct FunViewTestAccess;
+
+    enum class DragKind
+    {
+        none,
+        knob,
+        lever
+    };
+
+    // ---- parameters
+    juce::RangedAudioParameter* parameter(const char* id) const;
+    static float normalised(const juce::RangedAudioParameter* p)
+    {
+        return p != nullptr ? p->getValue() : 0.0f;
+    }
+    float amountPlain() const;
+    bool largeKnobsEnabled() const { return amountPlain() > 0.0f; }
+    static void setNormalised(juce::RangedAudioParameter* p, float v);
+    static void toggle(juce::RangedAudioParameter* p);
+    void setLever(float v); // the lever path: value, parameter and the disc's reflection phase
+
+    // ---- mouse
+    void updateHover(juce::Point<float> p);
+    void startUnboundedDrag(const juce::MouseEvent& e);
+    void endDrag(); // closes an open gesture (release, hide, close, a second pointer)
+    void resetControl(int target, bool insideDrag);
+    void touch(int flashSlot, double time);
+    void showHelpMenu(const juce::MouseEvent& e); // the right-click menus
+    float updateLinkLeft() const;                 // w of the hit test: the width of the version text
+
+    // ---- frame
+    bool tickDisc(double now, double dt); // the disc's part of a tick; true when it repainted
+    void repaintChanged(std::uint32_t forcedAreas = 0);
+
+    BoomCurlAudioProcessor& processor;
+    juce::RangedAudioParameter *amountParam = nullptr, *modeParam = nullptr, *phaseParam = nullptr,
+                               *bypassParam = nullptr, *safetyParam = nullptr;
+    std::array<PanelControl, 7> controls;
+    std::array<juce::RangedAudioParameter*, 7> controlParams{};
+
     juce::Image logo;
     std::function<void()> onUpdateLink;
     std::function<UpdateStatus()> updateStatus;
-    bool introRunning = false;
-    double introStart = -1.0, introElapsed = 0.0, animatedTime = 0.0;
+    UpdateStatus lastUpdateStatus;
+    bool updateAvailable = false;
+
+    // Hover and drag.
+    int hovered = hitNothing;
+    DragKind dragKind = DragKind::none;
+    int dragIndex = -1;
+    float dragValue = 0.0f;
+    juce::Point<float> lastMouse, downPosition;
+    float grabOffset = 0.0f;
+    bool leverJump = false;
+    bool unbounded = false;
+    juce::Point<float> savedScreenPosition;
+    juce::int64 lastWheelTime = std::numeric_limits<juce::int64>::min();
+
+    // Displayed values.
+    float amountDisplay = 0.0f; // plain units, 0..100
+    float modeDisplay = 0.0f, phaseDisplay = 0.0f;
+    float amountOn = -1.0f; // -1 until the first tick
+    float plugged = 1.0f;
+    float meterLevel = 0.0f; // 0..22
+    std::array<float, 8> flash{};
+    int lastTouched = 0;
+    double lastInteraction = -9.0;
+
+    struct Intro
+    {
+        bool running = false;
+        double start = -1.0, elapsed = 0.0;
+    } intro;
+
+    // The disc: its motion, light colours and rendering. Until they move, the lights are white, untinted,
+    // and the disc is its art.
+    struct Disc
+    {
+        bool reflectionsOn = true, spinOn = true;
+        float reflectionPhase = 0.0f;
+        bool rendered = false;
+        std::uint32_t lastWriteIndex = 0;
+        double lastRingChange = -9.0;
+        bool audioPresent = false;
+        float fastLight = 0.0f;
+        juce::Colour meterColour{0xffffffff}, lampColour{0xffffffff};
+        float tint = 0.0f;
+    } disc;
+
+    double now = 0.0; // the clock of the last tick
+    double animatedTime = 0.0;
+    double lastFullRepaint = -1.0;
+    bool lastPlugged = true;
+    bool ticked = false;
+    juce::MouseCursor::StandardCursorType cursor = juce::MouseCursor::NormalCursor;
+
+    // What was last asked to be painted, per area of the panel (see repaintChanged).
+    static constexpr int areaCount = 16;
+    std::array<std::uint64_t, areaCount> paintedKeys{};
+    bool keysValid = false;
+
+    std::unique_ptr<PanelPainter> painter;
+    std::unique_ptr<juce::ThreadPool> pool; // the disc's rendering slices
+    std::uint32_t paintCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FunView)
 };

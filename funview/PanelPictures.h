@@ -14,7 +14,9 @@ namespace bchw
 // (art, disc platter, knob scales, lever scale), the hub laid over the spinning disc and, per large knob, the
 // wash-out that flattens the knob's printed markings while the wavefold is off. Every picture is made at
 // device resolution for its scale, so drawing it at its place through a context of that scale needs no
-// resampling. Message thread only.
+// resampling. Message thread only. In paint:
+//     pictures.update(PanelPictures::drawingScale(g), bcui::colourGeneration(), getWidth(), getHeight());
+//     PanelPictures::draw(g, pictures.background()); ... PanelPictures::draw(g, pictures.washOut(k), a);
 class PanelPictures
 {
 public:

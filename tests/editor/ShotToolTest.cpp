@@ -69,11 +69,13 @@ TEST_F(ShotTool, TheIntroPlaysOnlyWhenAskedFor)
     ASSERT_EQ(shot({path("played.png"), "--time", "1.0", "--program", "1"}).exitCode, 0);
     ASSERT_EQ(shot({path("intro.png"), "--time", "1.0", "--intro"}).exitCode, 0);
     ASSERT_EQ(shot({path("intro-end.png"), "--time", "3.0", "--intro"}).exitCode, 0);
-    const juce::Rectangle<int> logo(335, 245, 180, 40); // the word mark, in the middle of the panel
-    const auto shown = darkest(picture("played.png"), logo);
+    // The word mark rests at the panel's top left (panel (24, 14), 24 high, below the 30-unit toolbar);
+    // during the intro it is large in the middle instead.
+    const juce::Rectangle<int> corner(24, 44, 60, 24);
+    const auto shown = darkest(picture("played.png"), corner);
     EXPECT_LT(shown, 0.2f);
-    EXPECT_GT(darkest(picture("intro.png"), logo), shown + 0.3f) << "1 s into the intro the logo is faint";
-    EXPECT_NEAR(darkest(picture("intro-end.png"), logo), shown, 0.02f) << "and shown once it is over";
+    EXPECT_GT(darkest(picture("intro.png"), corner), shown + 0.3f) << "1 s into the intro it is elsewhere";
+    EXPECT_NEAR(darkest(picture("intro-end.png"), corner), shown, 0.02f) << "and back once it is over";
 }
 
 TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)

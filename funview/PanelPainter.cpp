@@ -1,0 +1,430 @@
+#include "funview/PanelPainter.h"
+
+#include "funview/Art.h"
+#include "funview/FunView.h"
+#include "ui/Fonts.h"
+#include "ui/SharedVisuals.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr juce::uint32 surfaceColour = 0xffeeefee, darkText = 0xff17191d, greyText = 0xff62676f;
+const juce::Rectangle<float> discBox(450.0f - 184.0f, 248.0f - 184.0f, 368.0f, 368.0f);
+
+juce::Colour towards(juce::Colour from, juce::Colour to, float amount)
+{
+    return from.interpolatedWith(to, juce::jlimit(0.0f, 1.0f, amount));
+}
+
+std::uint64_t keyOf(juce::Colour c, float tint, float scale)
+{
+    return ((std::uint64_t)c.getARGB() << 32) ^ ((std::uint64_t)std::lround(tint * 65536.0f) << 8) ^
+           (std::uint64_t)std::lround(scale * 64.0f);
+}
+
+// A sprite is drawn into a picture at device resolution whose top left sits on a whole device pixel.
+juce::Image spriteCanvas(juce::Rectangle<float> units, float scale, juce::Point<int>& origin)
+{
+    const auto pixels = (units * scale).getSmallestIntegerContainer();
+    origin = pixels.getPosition();
+    return juce::Image(juce::Image::ARGB, std::max(1, pixels.getWidth()), std::max(1, pixels.getHeight()),
+                       true);
+}
+
+void prepareSpriteGraphics(juce::Graphics& g, juce::Point<int> origin, float scale)
+{
+    g.addTransform(juce::AffineTransform::scale(scale).translated((float)-origin.x, (float)-origin.y));
+}
+} // namespace
+
+PanelPainter::PanelPainter(FunView& v)
+    : view(v), art(bchw::Art::shared()), pictures(art, bchw::PanelPictures::rangesOf(v.processor.parameters)),
+      modeToggle({360.0f, 462.0f, 180.0f, 30.0f}, "unipolar", "bipolar"),
+      phaseToggle({20.0f, 420.0f, 220.0f, 30.0f}, "linear phase", "low latency")
+{
+    valueTextValues.fill(-1.0f);
+
+    note.set("linear phase recommended for sound design", 9.9825f, 24.0f, 464.0f, PanelTextLine::Align::left);
+
+    // The version label, vertically centred in (24, 475, 200, 20).
+    const auto label = versionLabel(JucePlugin_VersionString);
+    const auto font = bcui::panelFont(14.0f);
+    const float baseline = 475.0f + (20.0f - font.getHeight()) / 2.0f + font.getAscent();
+    version.set(label, 14.0f, 24.0f, baseline, PanelTextLine::Align::left);
+    versionPrefix.set(label + juce::String(juce::CharPointer_UTF8(" \xc2\xb7 ")), 14.0f, 24.0f, baseline,
+                      PanelTextLine::Align::left);
+    updateLink.set("update available", 14.0f, 24.0f + versionPrefix.getWidth(), baseline,
+                   PanelTextLine::Align::left);
+}
+
+PanelPainter::~PanelPainter() = default;
+
+juce::String PanelPainter::versionLabel(const juce::String& v)
+{
+    if (v.endsWith(".0") && v.retainCharacters(".").length() == 2)
+        return "v" + v.dropLastCharacters(2);
+    return "v" + v;
+}
+
+void PanelPainter::logoChanged()
+{
+    intro.setLogo(view.logo);
+}
+
+juce::Rectangle<int> PanelPainter::discArea()
+{
+    return discBox.getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> PanelPainter::areaOf(int index)
+{
+    if (index >= 1 && index <= 7)
+    {
+        const auto& c = panelControlTable[(size_t)index - 1];
+        const int cx = (int)c.centreX, cy = (int)c.centreY;
+        return c.large ? juce::Rectangle<int>(cx - 73, cy - 73, 330, 146)
+                       : juce::Rectangle<int>(560, cy - 30, 292, 60);
+    }
+    switch (index)
+    {
+    case 0:
+        return {650, 75, 60, 345}; // lever and its shadow
+    case 8:
+        return {850, 10, 50, 490}; // cable
+    case 9:
+        return {398, 278, 108, 28}; // amount's value on the hub
+    case 10:
+        return {593, 455, 199, 35}; // meter
+    case 11:
+        return {812, 20, 28, 28}; // soft-clip lamp
+    case 12:
+        return {352, 454, 196, 46}; // mode toggle
+    case 13:
+        return {12, 412, 236, 46}; // phase toggle
+    case 14:
+        return {20, 465, 420, 35}; // version and update link
+    case 15:
+        return {20, 10, 170, 34}; // logo
+    default:
+        return {};
+    }
+}
+
+// ---- per-scale pictures ------------------------------------------------------------------------------
+
+void PanelPainter::prepare(float s)
+{
+    pictures.update(s, bcui::colourGeneration(), view.getWidth(), view.getHeight());
+    if (s == scale && hubTextPicture.isValid())
+        return;
+    scale = s;
+
+    // The disc stands in its art, scaled once.
+    discPicture = {};
+    if (art->disc.isValid())
+        discPicture = art->disc.rescaled(juce::roundToInt(368.0f * s), juce::roundToInt(368.0f * s),
+                                         juce::Graphics::highResamplingQuality);
+
+    // "wavefold" around the top of the hub.
+    const juce::Rectangle<float> textBox(390.0f, 190.0f, 120.0f, 40.0f);
+    hubTextPicture = juce::Image(juce::Image::ARGB, juce::roundToInt(textBox.getWidth() * s),
+                                 juce::roundToInt(textBox.getHeight() * s), true);
+    {
+        juce::Graphics g(hubTextPicture);
+        g.addTransform(juce::AffineTransform::translation(-textBox.getX(), -textBox.getY()).scaled(s));
+        const auto font = bcui::panelFont(13.915f);
+        const juce::String word("wavefold");
+        const float radius = 44.6f, gap = 1.4f;
+        float total = 0.0f;
+        for (int i = 0; i < word.length(); ++i)
+            total +=
+                font.getStringWidthFloat(word.substring(i, i + 1)) + (i + 1 < word.length() ? gap : 0.0f);
+        const float top = -juce::MathConstants<float>::halfPi;
+        float along = -total / 2.0f;
+        g.setColour(juce::Colour(greyText));
+        for (int i = 0; i < word.length(); ++i)
+        {
+            const auto glyph = word.substring(i, i + 1);
+            const float gw = font.getStringWidthFloat(glyph);
+            const float angle = top + (along + gw / 2.0f) / radius;
+            juce::GlyphArrangement ga;
+            ga.addLineOfText(font, glyph, -gw / 2.0f, 0.0f);
+            juce::Path path;
+            ga.createPath(path);
+            path.applyTransform(
+                juce::AffineTransform::rotation(angle + juce::MathConstants<float>::halfPi)
+                    .translated(450.0f + radius * std::cos(angle), 248.0f + radius * std::sin(angle)));
+            g.fillPath(path);
+            along += gw + gap;
+        }
+    }
+    meterKey = lampKey = 0;
+}
+
+void PanelPainter::prepareMeter(float s)
+{
+    const auto& d = view.disc;
+    const auto key = keyOf(d.meterColour, d.tint, s);
+    if (key == meterKey)
+        return;
+    meterKey = key;
+    const auto c = d.meterColour;
+    const float t = d.tint;
+    for (int i = 0; i < 22; ++i)
+    {
+        auto& sprite = meterColumns[(size_t)i];
+        const float left = 600.0f + 8.6f * (float)i;
+        sprite.image =
+            spriteCanvas({left - 3.0f, 462.0f - 3.0f, 4.3f + 6.0f, 21.0f + 6.0f}, s, sprite.origin);
+        juce::Graphics g(sprite.image);
+        prepareSpriteGraphics(g, sprite.origin, s);
+        // At full brightness: the column is drawn with its brightness as opacity.
+        for (int j = 0; j < 4; ++j)
+        {
+            const float cx = left + 4.3f * (float)(j % 2), cy = 462.0f + 7.0f * (float)j;
+            g.setColour(towards(juce::Colours::white, c, t).withAlpha(0.1f));
+            g.fillEllipse(juce::Rectangle<float>(4.6f, 4.6f).withCentre({cx, cy}));
+            juce::ColourGradient dot(towards(juce::Colours::white, c, 0.45f * t), cx - 0.2f, cy - 0.3f,
+                                     towards(juce::Colour(0xffe2e6ec), c, t).withAlpha(0.9f), cx + 1.25f,
+                                     cy - 0.3f, true);
+            dot.addColour(0.7, towards(juce::Colours::white, c, 0.75f * t));
+            g.setGradientFill(dot);
+            g.fillEllipse(juce::Rectangle<float>(2.7f, 2.7f).withCentre({cx, cy}));
+        }
+    }
+}
+
+void PanelPainter::prepareLamp(float s)
+{
+    const auto& d = view.disc;
+    const auto key = keyOf(d.lampColour, d.tint, s);
+    if (key == lampKey)
+        return;
+    lampKey = key;
+    const auto c = d.lampColour;
+    const float t = d.tint;
+    lamp.image = spriteCanvas({815.0f, 23.0f, 22.0f, 22.0f}, s, lamp.origin);
+    juce::Graphics g(lamp.image);
+    prepareSpriteGraphics(g, lamp.origin, s);
+    const auto glowColour = towards(juce::Colours::white, c, t);
+    g.setGradientFill(juce::ColourGradient(glowColour.withAlpha((juce::uint8)0x80), 826.0f, 34.0f,
+                                           glowColour.withAlpha((juce::uint8)0), 835.0f, 34.0f, true));
+    g.fillEllipse(817.0f, 25.0f, 18.0f, 18.0f);
+    juce::ColourGradient bulb(towards(juce::Colours::white, c, 0.4f * t), 825.4f, 33.2f,
+                              towards(juce::Colour(0xffd6dbe2), c, t), 829.3f, 33.2f, true);
+    bulb.addColour(0.6, towards(juce::Colour(0xfff8f9fc), c, 0.75f * t));
+    g.setGradientFill(bulb);
+    g.fillEllipse(822.4f, 30.4f, 7.2f, 7.2f);
+}
+
+void PanelPainter::drawSprite(juce::Graphics& g, const Sprite& sprite, float opacity) const
+{
+    g.setOpacity(opacity);
+    g.drawImageTransformed(sprite.image,
+                           juce::AffineTransform::translation((float)sprite.origin.x, (float)sprite.origin.y)
+                               .scaled(1.0f / scale));
+    g.setOpacity(1.0f);
+}
+
+void PanelPainter::drawDevicePicture(juce::Graphics& g, const juce::Image& picture,
+                                     juce::Point<float> topLeft) const
+{
+    g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / scale).translated(topLeft));
+}
+
+// ---- the frame ---------------------------------------------------------------------------------------
+
+void PanelPainter::paint(juce::Graphics& g)
+{
+    if (view.getWidth() <= 0 || view.getHeight() <= 0)
+        return;
+    prepare(bchw::PanelPictures::drawingScale(g));
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+
+    // 1. The background.
+    if (pictures.background().isValid())
+        bchw::PanelPictures::draw(g, pictures.background());
+    else
+        g.fillAll(juce::Colour(surfaceColour));
+    // 2.-3. Lever and cable.
+    if (g.clipRegionIntersects(areaOf(0)))
+        paintLever(g);
+    if (g.clipRegionIntersects(areaOf(8)))
+        paintCable(g);
+    // 4.-6. The disc, its hub and the texts on it.
+    if (g.clipRegionIntersects(discArea()))
+    {
+        paintDisc(g);
+        paintHubTexts(g);
+    }
+    // 7. The knobs.
+    paintKnobs(g);
+    // 8. The logo, unless the intro carries it.
+    if (!view.intro.running && view.logo.isValid() && g.clipRegionIntersects(areaOf(15)))
+    {
+        const float aspect = (float)view.logo.getHeight() / (float)view.logo.getWidth();
+        intro.drawLogo(g, {24.0f, 14.0f, 24.0f / aspect, 24.0f}, scale, 1.0f);
+    }
+    // 9.-10. Meter and lamp.
+    if (g.clipRegionIntersects(areaOf(10)))
+        paintMeter(g);
+    if (g.clipRegionIntersects(areaOf(11)))
+        paintLamp(g);
+    // 11. The toggles.
+    const float on = juce::jlimit(
+        0.0f, 1.0f, view.amountOn < 0.0f ? (view.amountPlain() > 0.0f ? 1.0f : 0.0f) : view.amountOn);
+    if (g.clipRegionIntersects(modeToggle.getArea()))
+        modeToggle.draw(g, scale, view.modeDisplay, FunView::normalised(view.modeParam) > 0.5f,
+                        0.35f + 0.65f * on);
+    if (g.clipRegionIntersects(phaseToggle.getArea()))
+        phaseToggle.draw(g, scale, view.phaseDisplay, FunView::normalised(view.phaseParam) > 0.5f, 1.0f);
+    // 12.-13. The note and the version.
+    note.draw(g, juce::Colour(greyText));
+    if (g.clipRegionIntersects(areaOf(14)))
+        paintVersion(g);
+    // 14. The intro.
+    if (view.intro.running)
+        intro.draw(g, view.intro.elapsed, scale);
+}
+
+void PanelPainter::paintLever(juce::Graphics& g)
+{
+    const float v = juce::jlimit(0.0f, 1.0f, view.amountDisplay / 100.0f);
+    const float y = 398.0f - 300.0f * v;
+    if (art->leverShadow.isValid())
+        g.drawImage(art->leverShadow, bchw::Art::leverShadowPlace(y));
+    const int k = juce::jlimit(0, bchw::layout::leverFrames - 1, (int)std::lround(60.0f * v));
+    if (art->leverFrame(k).isValid())
+    {
+        g.drawImage(art->leverFrame(k), {659.0f, y - 15.5f, bchw::layout::leverFrameWidth / 2.0f,
+                                         bchw::layout::leverFrameHeight / 2.0f});
+    }
+}
+
+void PanelPainter::paintCable(juce::Graphics& g)
+{
+    const auto part = [&](size_t i)
+    {
+        if (art->cable[i].isValid())
+            g.drawImage(art->cable[i], bchw::Art::cablePlace(i));
+    };
+    // Parts in the art table's order: plug, cord, shadow, loose end.
+    if (view.plugged > 0.5f)
+    {
+        part(2);
+        part(1);
+        part(0);
+    }
+    else if (view.hovered == FunView::hitCable)
+    {
+        g.beginTransparencyLayer(0.38f);
+        {
+            juce::Graphics::ScopedSaveState save(g);
+            g.reduceClipRegion(juce::Rectangle<int>(0, 183, 900, 317));
+            part(1);
+        }
+        part(3);
+        g.endTransparencyLayer();
+    }
+}
+
+void PanelPainter::paintDisc(juce::Graphics& g)
+{
+    // The disc's art until it spins and reflects; then its rendered picture.
+    if (discPicture.isValid())
+        drawDevicePicture(g, discPicture, discBox.getPosition());
+    bchw::PanelPictures::draw(g, pictures.hub());
+}
+
+void PanelPainter::paintHubTexts(juce::Graphics& g)
+{
+    drawDevicePicture(g, hubTextPicture, {390.0f, 190.0f});
+    const float value = FunView::normalised(view.amountParam);
+    if (value != amountTextValue && view.amountParam != nullptr)
+    {
+        amountTextValue = value;
+        const auto text = view.amountParam->getCurrentValueAsText();
+        const float nominal = 12.5f * PanelTextLine::nominalToHeight;
+        const float width = bcui::panelFont(nominal).getStringWidthFloat(text);
+        const float height = width > 64.0f ? 64.0f / width * nominal : nominal;
+        amountText.set(text, height, 452.0f, 294.0f + 0.5f * 0.727f * 12.5f, PanelTextLine::Align::centre);
+    }
+    amountText.draw(g, juce::Colour(darkText));
+}
+
+void PanelPainter::paintKnobs(juce::Graphics& g)
+{
+    const float on = juce::jlimit(
+        0.0f, 1.0f, view.amountOn < 0.0f ? (view.amountPlain() > 0.0f ? 1.0f : 0.0f) : view.amountOn);
+    for (size_t i = 0; i < view.controls.size(); ++i)
+    {
+        if (!g.clipRegionIntersects(areaOf((int)i + 1)))
+            continue;
+        const auto& c = view.controls[i];
+        const float a = c.large ? 1.0f - on : 0.0f;
+        if (a > 0.001f)
+            bchw::PanelPictures::draw(g, pictures.washOut(i), a);
+        const int frame = juce::jlimit(0, 255, (int)std::lround(255.0f * c.shownValue));
+        if (const auto& picture = art->knobs[i].frame(frame); picture.isValid())
+        {
+            g.setOpacity(1.0f - 0.75f * a);
+            g.drawImage(picture, art->knobs[i].framePlace(frame));
+            g.setOpacity(1.0f);
+        }
+        auto* p = view.controlParams[i];
+        if (p == nullptr)
+            continue;
+        const float value = p->getValue();
+        if (value != valueTextValues[i])
+        {
+            valueTextValues[i] = value;
+            valueTexts[i].set(p->getCurrentValueAsText(), 13.5f * PanelTextLine::nominalToHeight,
+                              c.large ? c.centreX + 76.0f : c.centreX - 54.0f, c.centreY + 16.0f,
+                              c.large ? PanelTextLine::Align::left : PanelTextLine::Align::right);
+        }
+        valueTexts[i].draw(g, c.large ? juce::Colour(greyText).withAlpha(
+                                            (juce::uint8)std::lround((0.3f + 0.7f * on) * 255.0f))
+                                      : juce::Colour(greyText));
+    }
+}
+
+void PanelPainter::paintMeter(juce::Graphics& g)
+{
+    prepareMeter(scale);
+    for (int i = 0; i < 22; ++i)
+    {
+        const float b =
+            juce::jlimit(0.0f, 1.0f, view.meterLevel - (float)i) * (0.82f + 0.18f * (float)i / 22.0f);
+        if (b >= 0.03f)
+            drawSprite(g, meterColumns[(size_t)i], b);
+    }
+}
+
+void PanelPainter::paintLamp(juce::Graphics& g)
+{
+    if (FunView::normalised(view.safetyParam) <= 0.5f)
+        return;
+    prepareLamp(scale);
+    drawSprite(g, lamp, 1.0f);
+}
+
+void PanelPainter::paintVersion(juce::Graphics& g)
+{
+    version.draw(g, juce::Colour(greyText));
+    if (!view.updateAvailable)
+        return;
+    const float w = versionPrefix.getWidth(), t = updateLink.getWidth();
+    versionPrefix.draw(g, juce::Colour(greyText));
+    updateLink.draw(g, juce::Colour(darkText).withAlpha(
+                           (juce::uint8)(view.hovered == FunView::hitUpdateLink ? 0xff : 0xeb)));
+    const juce::Point<float> centre(w + t + 35.5f, 500.0f - 15.0f);
+    g.setColour(juce::Colour(0x4785d7fe));
+    g.fillEllipse(juce::Rectangle<float>(12.0f, 12.0f).withCentre(centre));
+    const auto dot = juce::Rectangle<float>(7.0f, 7.0f).withCentre(centre);
+    juce::ColourGradient fill(juce::Colour(0xfffdbced), dot.getX(), dot.getY(), juce::Colour(0xff02e1bd),
+                              dot.getRight(), dot.getBottom(), false);
+    fill.addColour(0.5, juce::Colour(0xff85d7fe));
+    g.setGradientFill(fill);
+    g.fillEllipse(dot);
+}

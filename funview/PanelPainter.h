@@ -1,0 +1,78 @@
+#pragma once
+
+#include "funview/IntroOverlay.h"
+#include "funview/PanelPictures.h"
+#include "funview/PanelTextLine.h"
+#include "funview/TwoWayToggle.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class FunView;
+
+// Paints the panel from its state: the cached pictures, the artwork's frames, the texts, the meter, the
+// lamp, the toggles and the intro. Everything static is drawn once per drawing scale into pictures at
+// device resolution; a frame composes them, and only where the panel asked to be repainted.
+class PanelPainter
+{
+public:
+    explicit PanelPainter(FunView& view);
+    ~PanelPainter();
+
+    void paint(juce::Graphics& g);
+    void logoChanged();
+
+    // The version label: "v" + version, with a last ".0" dropped from a three-part version.
+    static juce::String versionLabel(const juce::String& version);
+    // Widths in the hit test of the update link: "v1.1 · " and "update available".
+    float versionLinkPrefixWidth() const noexcept { return versionPrefix.getWidth(); }
+    float updateLinkWidth() const noexcept { return updateLink.getWidth(); }
+
+    // The areas of the panel the view repaints on their own (see FunView::repaintChanged).
+    static juce::Rectangle<int> discArea();
+    static juce::Rectangle<int> areaOf(int index);
+
+private:
+    struct Sprite
+    {
+        juce::Image image;
+        juce::Point<int> origin; // device pixels at the drawing scale
+    };
+
+    void prepare(float scale);
+    void prepareMeter(float scale);
+    void prepareLamp(float scale);
+    void drawSprite(juce::Graphics& g, const Sprite& sprite, float opacity) const;
+    void drawDevicePicture(juce::Graphics& g, const juce::Image& picture, juce::Point<float> topLeft) const;
+
+    void paintLever(juce::Graphics& g);
+    void paintCable(juce::Graphics& g);
+    void paintDisc(juce::Graphics& g);
+    void paintHubTexts(juce::Graphics& g);
+    void paintKnobs(juce::Graphics& g);
+    void paintMeter(juce::Graphics& g);
+    void paintLamp(juce::Graphics& g);
+    void paintVersion(juce::Graphics& g);
+
+    FunView& view;
+    std::shared_ptr<const bchw::Art> art;
+    bchw::PanelPictures pictures;
+
+    float scale = 0.0f; // of the pictures below
+    juce::Image discPicture, hubTextPicture;
+
+    std::array<Sprite, 22> meterColumns;
+    std::uint64_t meterKey = 0;
+    Sprite lamp;
+    std::uint64_t lampKey = 0;
+
+    std::array<PanelTextLine, 7> valueTexts;
+    std::array<float, 7> valueTextValues;
+    PanelTextLine amountText, note, version, versionPrefix, updateLink;
+    float amountTextValue = -1.0f;
+    TwoWayToggle modeToggle, phaseToggle;
+    IntroOverlay intro;
+};
