@@ -125,12 +125,16 @@ void DiscBlurredCopy(benchmark::State& state)
     }
 }
 
+// A new drawing scale: the scaled disc, then the polar set-up with the first render.
 void DiscPrepare(benchmark::State& state)
 {
     Rig rig(false);
-    bool two = false;
+    bchw::DiscRenderer::Frame frame;
     for (auto _ : state)
-        rig.renderer.prepare((two = !two) ? 2.0f : 1.0f);
+    {
+        frame.scale = frame.scale == 2.0f ? 1.0f : 2.0f;
+        rig.renderer.render(frame, rig.rings);
+    }
 }
 } // namespace
 

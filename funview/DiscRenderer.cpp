@@ -145,8 +145,8 @@ void DiscRenderer::prepare(float scale)
         for (int y = 0; y < size; ++y)
             std::memcpy(disc.data() + (size_t)y * (size_t)size, data.getLinePointer(y), (size_t)size * 4);
     }
-    if (sizeChanged || ringPixels.empty())
-        setUpPolar();
+    if (sizeChanged)
+        polarReady = false; // made by the first render at this size: painting the plain disc needs none
     else
     {
         mapExists = false;
@@ -268,6 +268,7 @@ void DiscRenderer::remakeBlurredCopy(double d)
 {
     if (size == 0)
         return;
+    preparePolar();
     blurredFor = d;
     blurWeight = smoothstep((d - 0.004) / 0.066);
     const double exponent = 1.0 + 0.25 * blurWeight;
@@ -324,11 +325,19 @@ void DiscRenderer::buildDisplacement(const Frame& frame, const float* heights, d
     }
 }
 
+void DiscRenderer::preparePolar()
+{
+    if (!polarReady)
+        setUpPolar();
+    polarReady = true;
+}
+
 bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
 {
     prepare(frame.scale);
     if (size == 0)
         return false;
+    preparePolar();
 
     const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
     const double f =

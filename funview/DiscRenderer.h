@@ -98,6 +98,7 @@ private:
     bool rendered = false, fullBlurRendered = false;
     bool pictureHasDisc = false; // the picture's pixels outside the ring area are set
 
+    bool polarReady = false;
     std::vector<RingPixel> ringPixels;
     std::vector<int> rowStart; // size + 1 offsets into ringPixels
     std::array<float, 256> decode{};
@@ -122,6 +123,7 @@ private:
     } pass;
 
     void setUpPolar();
+    void preparePolar(); // the polar set-up once per size
     void buildEncodeTable(double exponent);
     void buildDisplacement(const Frame& frame, const float* heights, double strength, double weight);
     void runSlices(Stage stage, int rows);

@@ -96,14 +96,17 @@ TEST(DiscRenderer, ScaleTwoUsesTheArtAsItIsAndSmallerScalesResample)
     const auto art = noiseArt();
     DiscRenderer r(nullptr, 1);
     r.setArt(art);
+    DiscRings rings;
     r.prepare(2.0f);
     EXPECT_EQ(r.getSize(), 736);
+    EXPECT_EQ(r.getPolarRows(), 0) << "painting the plain disc needs no polar set-up";
+    r.render(quietFrame(2.0f, 0.0), rings);
     EXPECT_EQ(r.getEffectiveScale(), 2.0f);
     EXPECT_EQ(pixelsOf(r.getScaledDisc()), pixelsOf(art));
     EXPECT_EQ(r.getPolarRows(), (int)std::ceil(115.6 * 2) + 2);
     EXPECT_EQ(r.getPolarAngles(), 2048);
 
-    r.prepare(1.0f);
+    r.render(quietFrame(1.0f, 0.0), rings);
     EXPECT_EQ(r.getSize(), 368);
     EXPECT_EQ(r.getPolarAngles(), 1024);
     r.prepare(1.25f);
