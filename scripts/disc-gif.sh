@@ -25,8 +25,8 @@ frames_dir, out = sys.argv[1], sys.argv[2]
 files = sorted(glob.glob(frames_dir + "/frame-*.png"))[30:]
 # The disc: panel centre (450, 248) below the 30-unit toolbar, 368 units across, at scale 1.
 box = (450 - 190, 30 + 248 - 190, 450 + 190, 30 + 248 + 190)
-frames = [Image.open(f).convert("RGB").crop(box).resize((300, 300), Image.LANCZOS) for f in files]
-palette = frames[len(frames) // 2].quantize(colors=128, method=Image.Quantize.MEDIANCUT)
+frames = [Image.open(f).convert("RGB").crop(box).resize((256, 256), Image.LANCZOS) for f in files]
+palette = frames[len(frames) // 2].quantize(colors=96, method=Image.Quantize.MEDIANCUT)
 frames = [f.quantize(palette=palette, dither=Image.Dither.NONE) for f in frames]
 frames[0].save(out, save_all=True, append_images=frames[1:], duration=50, loop=0, optimize=True)
 print(out, len(frames), "frames")
