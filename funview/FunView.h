@@ -168,7 +168,6 @@ private:
     double animatedTime = 0.0;
     double lastFullRepaint = -1.0;
     bool lastPlugged = true;
-    bool ticked = false;
     juce::MouseCursor::StandardCursorType cursor = juce::MouseCursor::NormalCursor;
 
     // What was last asked to be painted, per area of the panel (see repaintChanged).

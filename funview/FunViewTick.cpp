@@ -85,16 +85,16 @@ void FunView::tick(double t, double dt)
         }
     }
 
-    // 2. The intro.
-    bool everything = false;
+    // 2. The intro: where its logo was and where it is now.
     if (intro.running)
     {
         if (intro.start < 0.0)
             intro.start = t;
+        const double before = intro.elapsed;
         intro.elapsed = t - intro.start;
         if (intro.elapsed >= introLength)
             intro.running = false;
-        everything = true;
+        repaint(painter->introArea(before).getUnion(painter->introArea(intro.elapsed)));
     }
 
     // 3. Sound on the ring, the disc's lights.
@@ -172,14 +172,7 @@ void FunView::tick(double t, double dt)
                       std::abs(modeDisplay - (modeOn ? 1.0f : 0.0f)) <= 0.002f &&
                       std::abs(phaseDisplay - (phaseOn ? 1.0f : 0.0f)) <= 0.002f && meterLevel <= 0.02f &&
                       !animating;
-    ticked = true;
-    if (everything)
-    {
-        repaint();
-        lastFullRepaint = t;
-        keysValid = false;
-    }
-    else if (!idle || lastFullRepaint < 0.0 || t - lastFullRepaint >= 1.0 / 12.0)
+    if (!idle || lastFullRepaint < 0.0 || t - lastFullRepaint >= 1.0 / 12.0)
     {
         repaintChanged(gliding);
         lastFullRepaint = t;

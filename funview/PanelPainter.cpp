@@ -118,6 +118,17 @@ juce::Rectangle<int> PanelPainter::areaOf(int index)
     }
 }
 
+juce::Rectangle<int> PanelPainter::introArea(double d) const
+{
+    if (!view.logo.isValid() || view.logo.getWidth() <= 0)
+        return {};
+    const auto logo =
+        IntroOverlay::placementAt(d, (float)view.logo.getHeight() / (float)view.logo.getWidth()).logo;
+    const auto glow =
+        juce::Rectangle<float>(logo.getWidth() * 1.9f, logo.getHeight() + 40.0f).withCentre(logo.getCentre());
+    return logo.getUnion(glow).expanded(2.0f).getSmallestIntegerContainer();
+}
+
 // ---- per-scale pictures ------------------------------------------------------------------------------
 
 void PanelPainter::prepare(float s)

@@ -36,6 +36,8 @@ public:
     static juce::Rectangle<int> areaOf(int index);
     // The drawing scale of the last paint (1 before the first).
     float drawingScale() const noexcept { return scale > 0.0f ? scale : 1.0f; }
+    // What the intro's logo and glow cover at intro time d.
+    juce::Rectangle<int> introArea(double d) const;
 
 private:
     struct Sprite

@@ -1,13 +1,16 @@
 // boomcurl-shot: the editor as a PNG, at a given interface scale, state and time on its frame clock.
 //   boomcurl-shot OUT.png [--scale S] [--program N] [--set ID=VALUE]... [--load-state FILE]
 //                         [--audio FILE.wav] [--time SECONDS] [--intro]
+//                         [--hover X,Y] [--drag X,Y,DX,DY]
 //                         [--later SECONDS ID=VALUE]... [--frames DIR [--every N]]
 // The processor is set up as boomcurl-render sets it up; the editor opens in a window and its clock
 // advances in steps of 1/60 s for --time seconds (3 by default), with the audio file (if any) running
 // through the processor in matching steps. Without --intro the intro counts as played. --scale applies a
-// size without storing it; without it the settings file decides, as in a host. --later sets a parameter
-// when the clock reaches the given time (as a host's automation would); --frames also writes the editor
-// every N frames (2 by default) into DIR as frame-0000.png, frame-0001.png, ...
+// size without storing it; without it the settings file decides, as in a host. --hover rests the pointer
+// on a point of the main panel (panel units, 900 x 500); --drag presses there and moves by DX,DY before
+// the clock starts, and keeps the button held while the picture is taken. --later sets a parameter when
+// the clock reaches the given time (as a host's automation would); --frames also writes the editor every
+// N frames (2 by default) into DIR as frame-0000.png, frame-0001.png, ...
 
 #include "ProcessorSetup.h"
 #include "ui/EditorSettings.h"
@@ -32,6 +35,9 @@ struct ShotOptions
     std::optional<float> scale;
     std::optional<juce::File> audio;
     double seconds = 3.0;
+    bool intro = false;
+    std::optional<juce::Point<float>> hover;
+    std::optional<juce::Rectangle<float>> drag; // press point and movement
     struct Later
     {
         double time;
@@ -40,7 +46,6 @@ struct ShotOptions
     std::vector<Later> later;
     std::optional<juce::File> frames;
     int every = 2;
-    bool intro = false;
     bool help = false;
 };
 
@@ -48,6 +53,7 @@ juce::String usage()
 {
     return juce::String("usage: boomcurl-shot OUT.png [--scale S] ") + ProcessorSetup::usage +
            "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]"
+           "\n                     [--hover X,Y] [--drag X,Y,DX,DY]"
            "\n                     [--later SECONDS ID=VALUE]... [--frames DIR [--every N]]\n";
 }
 
@@ -110,6 +116,34 @@ std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& er
             }
             continue;
         }
+        if (arg == "--hover" || arg == "--drag")
+        {
+            if (i + 1 >= args.size())
+            {
+                error = "The option " + arg + " needs a value.";
+                return {};
+            }
+            const auto value = args[++i].trim();
+            const auto parts = juce::StringArray::fromTokens(value, ",", "");
+            const int wanted = arg == "--hover" ? 2 : 4;
+            double numbers[4] = {};
+            bool ok = parts.size() == wanted;
+            for (int k = 0; ok && k < wanted; ++k)
+                ok = parseDecimal(parts[k].trim(), numbers[k]) && std::abs(numbers[k]) <= 2000.0;
+            if (!ok)
+            {
+                error = "The option " + arg + " needs " +
+                        (wanted == 2 ? juce::String("X,Y") : juce::String("X,Y,DX,DY")) +
+                        " in panel units, got \"" + value + "\".";
+                return {};
+            }
+            if (arg == "--hover")
+                options.hover = juce::Point<float>((float)numbers[0], (float)numbers[1]);
+            else
+                options.drag = juce::Rectangle<float>((float)numbers[0], (float)numbers[1], (float)numbers[2],
+                                                      (float)numbers[3]);
+            continue;
+        }
         if (arg == "--scale" || arg == "--audio" || arg == "--time")
         {
             if (i + 1 >= args.size())
@@ -166,6 +200,31 @@ int fail(const juce::String& sentence)
 {
     std::cerr << sentence << std::endl;
     return exitBadInput;
+}
+
+// The pointer on the panel, as the framework would report it to the panel.
+juce::MouseEvent panelEvent(FunView& panel, juce::Point<float> at, juce::ModifierKeys mods, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &panel, &panel,
+                            now, at, now, clicks, false);
+}
+
+void playPanel(FunView& panel, const ShotOptions& options)
+{
+    panel.getTopLevelComponent()->repaint();
+    if (options.drag)
+    {
+        const auto from = options.drag->getPosition();
+        const juce::Point<float> by(options.drag->getWidth(), options.drag->getHeight());
+        const auto held = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+        panel.mouseDown(panelEvent(panel, from, held));
+        for (int i = 1; i <= 10; ++i)
+            panel.mouseDrag(panelEvent(panel, from + by * (float)i / 10.0f, held));
+    }
+    else if (options.hover)
+        panel.mouseMove(panelEvent(panel, *options.hover, {}, 0));
 }
 
 bool writePng(const juce::Image& image, const juce::File& file)
@@ -232,6 +291,7 @@ int run(const ShotOptions& options)
     editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible(true);
     editor->detachFrameClock(); // this tool's steps are the clock
+    playPanel(editor->getPanel(), options);
 
     juce::AudioBuffer<float> buffer(channels, maxStep);
     juce::MidiBuffer midi;

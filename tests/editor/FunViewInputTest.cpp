@@ -2,6 +2,7 @@
 // into the editor's window (and, where a time stamp must be chosen, through the window's peer).
 #include "PanelWindow.h"
 #include "support/XServer.h"
+#include "ui/Fonts.h"
 
 namespace
 {
@@ -339,4 +340,78 @@ TEST_F(FunViewInput, ClosingTheEditorMidDragEndsTheGesture)
     xinput::button(1, false);
     xinput::settle(60);
     EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
+}
+
+TEST_F(FunViewInput, TheUpdateLinkAnswersOnlyWhileAnUpdateIsAvailable)
+{
+    BoomCurlAudioProcessor p;
+    p.claimIntro();
+    FunView panel(p);
+    panel.setBounds(40, 40, 900, 500);
+    bool available = false;
+    int clicks = 0;
+    panel.setUpdateStatusSource([&] { return FunView::UpdateStatus{available, available ? 1 : 0}; });
+    panel.setUpdateLinkCallback([&] { ++clicks; });
+    panel.addToDesktop(0);
+    panel.setVisible(true);
+    ASSERT_TRUE(xinput::waitUntilViewable(panel));
+    panel.toFront(true);
+    double t = 1.0;
+    panel.tick(t, 1.0 / 60.0);
+
+    const auto w =
+        bcui::panelFont(14.0f).getStringWidthFloat(juce::String(juce::CharPointer_UTF8("v1.1 \xc2\xb7 ")));
+    const juce::Point<float> link(w + 40.0f, 483.0f);
+    const auto click = [&]
+    {
+        xinput::click(panel, link);
+        xinput::settle(60);
+    };
+    click();
+    EXPECT_EQ(clicks, 0) << "no update: no link";
+    available = true;
+    panel.tick(t += 1.0 / 60.0, 1.0 / 60.0);
+    xinput::moveTo(panel, link - juce::Point<float>(0.0f, 18.0f));
+    xinput::settle();
+    EXPECT_EQ(FunViewTestAccess::hovered(panel), FunView::hitNothing);
+    xinput::moveTo(panel, link);
+    xinput::settle();
+    EXPECT_EQ(FunViewTestAccess::hovered(panel), FunView::hitUpdateLink);
+    EXPECT_TRUE(panel.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
+    click();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(FunViewInput, ASecondPointerClosesTheOpenDrag)
+{
+    PanelWindow w;
+    w.setPlain("mix", 50.0f);
+    w.setPlain("amount", 0.0f);
+    w.settleDisplays();
+    auto* peer = w.editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto at = [&](float x, float y)
+    { return w.editor->getLocalPoint(&w.panel(), juce::Point<float>(x, y)); };
+    using Type = juce::MouseInputSource::InputSourceType;
+    const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    auto time = juce::Time::currentTimeMillis();
+    const auto send = [&](Type type, juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent(type, p, mods, juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        w.tick();
+    };
+    send(Type::mouse, at(818.0f, 300.0f), left); // a knob drag by the mouse...
+    send(Type::mouse, at(818.0f, 260.0f), left);
+    EXPECT_NEAR(w.plain("mix"), 54.0f, 0.051f);
+    send(Type::pen, at(678.0f, 248.0f),
+         {}); // ...and a pen on the lever meanwhile (this platform has no touch)
+    send(Type::pen, at(678.0f, 248.0f), left);
+    send(Type::pen, at(678.0f, 248.0f), {});
+    send(Type::mouse, at(818.0f, 260.0f), {});
+    EXPECT_NEAR(w.plain("amount"), 50.0f, 0.051f);
+    EXPECT_EQ(w.undoSteps(), juce::StringArray({"Wavefold", "Mix"})) << "both gestures closed and recorded";
+    w.session().undo();
+    w.session().undo();
+    EXPECT_EQ(w.plain("mix"), 50.0f) << "undo is not blocked by a gesture left open";
+    EXPECT_EQ(w.plain("amount"), 0.0f);
 }

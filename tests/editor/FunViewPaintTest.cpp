@@ -296,9 +296,8 @@ TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
         }
         return paints;
     };
-    const auto start = frames(200);
-    EXPECT_GT(start.back(), start.front())
-        << "the panel paints at all"; // everything settles, the last interaction is long past
+    frames(200); // everything settles, the last interaction is long past
+    EXPECT_GT(FunViewTestAccess::paints(w.panel()), 0u) << "the window has shown the panel";
     const auto idle = frames(120);
     EXPECT_LE(idle.back() - idle.front(), 24u) << "two idle seconds";
 
@@ -316,3 +315,27 @@ TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
     }
     EXPECT_GT(glidingFrames, 8);
 }
+
+#if BOOMCURL_COUNT_ALLOCATIONS
+#include "support/AllocationCounter.h"
+
+TEST(FunViewTick, AllocatesNothingIdleOrWhileGliding)
+{
+    Panel p;
+    p.open();
+    p.set("amount", 60.0f);
+    p.tick(240); // the value texts, the first paints' work and every glide are behind
+    {
+        alloc::ScopedCount count;
+        p.tick(60);
+        EXPECT_EQ(count.allocations(), 0u) << "idle";
+    }
+    p.set("mix", 0.0f);
+    p.set("amount", 10.0f);
+    {
+        alloc::ScopedCount count;
+        p.tick(30);
+        EXPECT_EQ(count.allocations(), 0u) << "a knob and the lever gliding";
+    }
+}
+#endif

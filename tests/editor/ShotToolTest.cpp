@@ -78,6 +78,32 @@ TEST_F(ShotTool, TheIntroPlaysOnlyWhenAskedFor)
     EXPECT_NEAR(darkest(picture("intro-end.png"), corner), shown, 0.02f) << "and back once it is over";
 }
 
+TEST_F(ShotTool, PlaysThePanelFromTheCommandLine)
+{
+    // Editor pixels of a panel area (panel units; the panel sits 30 units below the toolbar's top).
+    const auto differs = [this](const char* a, const char* b, juce::Rectangle<int> panelArea)
+    {
+        const auto p = picture(a), q = picture(b);
+        int count = 0;
+        for (int y = panelArea.getY() + 30; y < panelArea.getBottom() + 30; ++y)
+            for (int x = panelArea.getX(); x < panelArea.getRight(); ++x)
+                count += p.getPixelAt(x, y) != q.getPixelAt(x, y) ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(shot({path("plain.png"), "--program", "1", "--time", "0.3"}).exitCode, 0);
+    ASSERT_EQ(shot({path("drag.png"), "--program", "1", "--time", "0.3", "--drag", "92,248,0,-60"}).exitCode,
+              0);
+    EXPECT_GT(differs("plain.png", "drag.png", {20, 176, 260, 144}), 200) << "the squash knob moved";
+    EXPECT_EQ(differs("plain.png", "drag.png", {20, 300, 260, 120}), 0) << "the split knob did not";
+
+    ASSERT_EQ(shot({path("off.png"), "--program", "1", "--set", "bypass=1", "--time", "0.3"}).exitCode, 0);
+    ASSERT_EQ(
+        shot({path("hover.png"), "--program", "1", "--set", "bypass=1", "--time", "0.3", "--hover", "874,40"})
+            .exitCode,
+        0);
+    EXPECT_GT(differs("off.png", "hover.png", {850, 15, 50, 300}), 200) << "the cable's preview";
+}
+
 TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)
 {
     dir.getChildFile("text.wav").replaceWithText("this is not audio");
@@ -94,6 +120,10 @@ TEST_F(ShotTool, BadInputIsOneSentenceAndExitCodeTwo)
         {{path("out.png"), "--audio", path("text.wav")}, "not a WAV"},
         {{path("out.png"), "--load-state", path("none.state")}, "none.state"},
         {{path("out.png"), "--bogus"}, "--bogus"},
+        {{path("out.png"), "--hover", "12"}, "--hover"},
+        {{path("out.png"), "--hover", "nan,3"}, "X,Y"},
+        {{path("out.png"), "--drag", "1,2,3"}, "X,Y,DX,DY"},
+        {{path("out.png"), "--drag", "1,2,3,1e9"}, "--drag"},
         {{}, "one output file"},
         {{path("nowhere/out.png")}, "folder does not exist"},
     };
