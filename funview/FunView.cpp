@@ -1,5 +1,7 @@
 #include "funview/FunView.h"
 
+#include "funview/Art.h"
+
 #include "funview/PanelPainter.h"
 
 #include <cmath>
@@ -53,12 +55,27 @@ FunView::FunView(BoomCurlAudioProcessor& p) : processor(p)
 
     const int threads = juce::jlimit(1, 3, juce::SystemStats::getNumCpus() - 1);
     pool = std::make_unique<juce::ThreadPool>(threads); // its threads are named "Pool"
+    discModel = std::make_unique<bchw::Disc>(pool.get(), bchw::DiscRenderer::slicesForThisMachine());
+    discModel->setArt(bchw::Art::shared()->disc);
 }
 
 FunView::~FunView()
 {
     endDrag();
+    discModel.reset(); // waits for any slice job its pool threads are still retiring
     pool.reset();
+}
+
+void FunView::setReflectionsOn(bool on)
+{
+    discModel->setReflectionsOn(on);
+    repaint(PanelPainter::discArea());
+}
+
+void FunView::setSpinOn(bool on)
+{
+    discModel->setSpinOn(on);
+    repaint(PanelPainter::discArea());
 }
 
 juce::RangedAudioParameter* FunView::parameter(const char* id) const
@@ -94,7 +111,7 @@ void FunView::setLever(float v)
     const float old = dragValue;
     dragValue = juce::jlimit(0.0f, 1.0f, v);
     setNormalised(amountParam, dragValue);
-    disc.reflectionPhase += 1.5f * juce::MathConstants<float>::pi * (dragValue - old);
+    discModel->motion.advanceReflectionPhase(1.5 * juce::MathConstants<double>::pi * (dragValue - old));
 }
 
 void FunView::setLogo(const juce::Image& image)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "funview/Disc.h"
 #include "funview/PanelControl.h"
 #include "plugin/PluginProcessor.h"
 
@@ -57,25 +58,19 @@ public:
 
     double getAnimatedTime() const noexcept { return animatedTime; }
 
+    // The disc's two switches (both on for every new panel, never stored, flipped from the disc's menu):
+    // its reflections of the sound and its spin.
+    void setReflectionsOn(bool on);
+    void setSpinOn(bool on);
+    bool areReflectionsOn() const noexcept { return discModel->areReflectionsOn(); }
+    bool isSpinOn() const noexcept { return discModel->isSpinOn(); }
+    bchw::Disc& getDisc() noexcept { return *discModel; }
+
     // What the point (panel units) hits, in the order the panel decides it.
     int hitTarget(juce::Point<float> p) const;
 
     // The right-click help (PanelHelpMenus.cpp): the menu for what the point hits, opened at the pointer.
     void openHelpMenu(juce::Point<float> p);
-    // The disc's two switches (both on for every new panel, never stored, flipped from the disc's menu):
-    // its reflections of the sound and its spin.
-    void setReflectionsOn(bool on)
-    {
-        disc.reflectionsOn = on;
-        repaint();
-    }
-    void setSpinOn(bool on)
-    {
-        disc.spinOn = on;
-        repaint();
-    }
-    bool areReflectionsOn() const noexcept { return disc.reflectionsOn; }
-    bool isSpinOn() const noexcept { return disc.spinOn; }
 
     void paint(juce::Graphics&) override;
     void mouseMove(const juce::MouseEvent&) override;
@@ -123,7 +118,8 @@ private:
     float updateLinkLeft() const; // w of the hit test: the width of the version text
 
     // ---- frame
-    bool tickDisc(double now, double dt); // the disc's part of a tick; true when it repainted
+    void feedDisc(double now, double dt); // the sound for the disc, its light levels
+    bool tickDisc(double dt);             // spin, colours and the disc's picture; true when it repainted
     void repaintChanged(std::uint32_t forcedAreas = 0);
 
     BoomCurlAudioProcessor& processor;
@@ -166,19 +162,12 @@ private:
         double start = -1.0, elapsed = 0.0;
     } intro;
 
-    // The disc: its motion, light colours and rendering. Until they move, the lights are white, untinted,
-    // and the disc is its art.
-    struct Disc
+    // Sound on the display ring: its write position moves while audio runs.
+    struct RingWatch
     {
-        bool reflectionsOn = true, spinOn = true;
-        float reflectionPhase = 0.0f;
-        bool rendered = false;
         std::uint32_t lastWriteIndex = 0;
         double lastRingChange = -9.0;
         bool audioPresent = false;
-        float fastLight = 0.0f;
-        juce::Colour meterColour{0xffffffff}, lampColour{0xffffffff};
-        float tint = 0.0f;
     } disc;
 
     double now = 0.0; // the clock of the last tick
@@ -194,6 +183,7 @@ private:
 
     std::unique_ptr<PanelPainter> painter;
     std::unique_ptr<juce::ThreadPool> pool; // the disc's rendering slices
+    std::unique_ptr<bchw::Disc> discModel;  // its motion, lights and renderer (goes before the pool)
     std::uint32_t paintCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FunView)

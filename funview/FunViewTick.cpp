@@ -32,25 +32,26 @@ struct Key
 };
 } // namespace
 
-bool FunView::tickDisc(double t, double dt)
+void FunView::feedDisc(double t, double dt)
 {
-    juce::ignoreUnused(dt);
-    // Sound on the display ring: its write position moves while audio runs.
-    const auto writeIndex = processor.getDisplayRing().writeIndex.load(std::memory_order_acquire);
+    const auto& ring = processor.getDisplayRing();
+    const auto writeIndex = ring.writeIndex.load(std::memory_order_acquire);
     if (writeIndex != disc.lastWriteIndex)
     {
         disc.lastWriteIndex = writeIndex;
         disc.lastRingChange = t;
     }
     disc.audioPresent = t - disc.lastRingChange < 0.15;
-    // The disc stands still and is drawn from its art: nothing to render, no repaint of its own.
-    if (disc.rendered)
-    {
-        disc.rendered = false;
-        repaint(PanelPainter::discArea());
-        return true;
-    }
-    return false;
+    discModel->feed(ring, dt, disc.audioPresent);
+}
+
+bool FunView::tickDisc(double dt)
+{
+    discModel->updateMotion(dt, amountDisplay);
+    if (!discModel->renderFrame(amountDisplay, modeDisplay, painter->drawingScale()))
+        return false;
+    repaint(PanelPainter::discArea());
+    return true;
 }
 
 void FunView::tick(double t, double dt)
@@ -99,7 +100,7 @@ void FunView::tick(double t, double dt)
     }
 
     // 3. Sound on the ring, the disc's lights.
-    tickDisc(t, dt);
+    feedDisc(t, dt);
 
     // 4. The toggles.
     const bool modeOn = normalised(modeParam) > 0.5f, phaseOn = normalised(phaseParam) > 0.5f;
@@ -163,12 +164,14 @@ void FunView::tick(double t, double dt)
         juce::jlimit(0.0f, 1.0f, (20.0f * std::log10(std::max(peak, 1.0e-6f)) + 42.0f) / 42.0f) * 22.0f;
     meterLevel = m > meterLevel ? m : glide(meterLevel, m, 7.67f, dt, 0.0f);
 
-    // 11.-12. Spin, light colours and the disc's picture: see tickDisc.
+    // 11.-12. Spin, light colours and the disc's picture.
+    tickDisc(dt);
 
     // 13. What to repaint.
     if (t - lastInteraction < 2.0 || dragKind != DragKind::none)
         animating = true;
-    const bool idle = disc.fastLight < 0.002f && std::abs(modeDisplay - (modeOn ? 1.0f : 0.0f)) <= 0.002f &&
+    const bool idle = discModel->motion.getFastLight() < 0.002f && !discModel->soundLevelAbove(1.0e-4f) &&
+                      std::abs(modeDisplay - (modeOn ? 1.0f : 0.0f)) <= 0.002f &&
                       std::abs(phaseDisplay - (phaseOn ? 1.0f : 0.0f)) <= 0.002f && meterLevel <= 0.02f &&
                       !animating;
     if (!idle || lastFullRepaint < 0.0 || t - lastFullRepaint >= 1.0 / 12.0)
@@ -208,11 +211,15 @@ void FunView::repaintChanged(std::uint32_t forced)
         Key k; // 10 meter
         for (int i = 0; i < 22; ++i)
             k << (std::int64_t)std::lround(255.0f * juce::jlimit(0.0f, 1.0f, meterLevel - (float)i));
-        k << disc.tint << (std::int64_t)disc.meterColour.getARGB();
+        const auto& lights = discModel->motion;
+        k << lights.getTint();
+        for (int i = 0; i < 22; ++i)
+            k << (std::int64_t)lights.getLightColour(i).getARGB();
         put(k);
     }
-    put(Key() << (std::int64_t)(normalised(safetyParam) > 0.5f) << disc.tint
-              << (std::int64_t)disc.lampColour.getARGB()); // 11 lamp
+    put(Key()
+        << (std::int64_t)(normalised(safetyParam) > 0.5f) << discModel->motion.getTint()
+        << (std::int64_t)discModel->motion.getLightColour(bchw::DiscMotion::lampLight).getARGB()); // 11 lamp
     put(Key() << modeDisplay << (std::int64_t)(normalised(modeParam) > 0.5f)
               << (std::int64_t)std::lround(on * 255.0f));                        // 12 mode toggle
     put(Key() << phaseDisplay << (std::int64_t)(normalised(phaseParam) > 0.5f)); // 13 phase toggle

@@ -17,6 +17,13 @@ juce::Colour towards(juce::Colour from, juce::Colour to, float amount)
     return from.interpolatedWith(to, juce::jlimit(0.0f, 1.0f, amount));
 }
 
+// A light's colour; white until the disc has given it one.
+juce::Colour lightColour(const bchw::DiscMotion& lights, int index)
+{
+    const auto c = lights.getLightColour(index);
+    return c.isTransparent() ? juce::Colours::white : c;
+}
+
 std::uint64_t keyOf(juce::Colour c, float tint, float scale)
 {
     return ((std::uint64_t)c.getARGB() << 32) ^ ((std::uint64_t)std::lround(tint * 65536.0f) << 8) ^
@@ -131,12 +138,6 @@ void PanelPainter::prepare(float s)
         return;
     scale = s;
 
-    // The disc stands in its art, scaled once.
-    discPicture = {};
-    if (art->disc.isValid())
-        discPicture = art->disc.rescaled(juce::roundToInt(368.0f * s), juce::roundToInt(368.0f * s),
-                                         juce::Graphics::highResamplingQuality);
-
     // "wavefold" around the top of the hub.
     const juce::Rectangle<float> textBox(390.0f, 190.0f, 120.0f, 40.0f);
     hubTextPicture = juce::Image(juce::Image::ARGB, juce::roundToInt(textBox.getWidth() * s),
@@ -175,15 +176,17 @@ void PanelPainter::prepare(float s)
 
 void PanelPainter::prepareMeter(float s)
 {
-    const auto& d = view.disc;
-    const auto key = keyOf(d.meterColour, d.tint, s);
+    const auto& lights = view.discModel->motion;
+    const float t = lights.getTint();
+    std::uint64_t key = 0;
+    for (int i = 0; i < 22; ++i)
+        key = key * 1099511628211ULL ^ keyOf(lights.getLightColour(i), t, s);
     if (key == meterKey)
         return;
     meterKey = key;
-    const auto c = d.meterColour;
-    const float t = d.tint;
     for (int i = 0; i < 22; ++i)
     {
+        const auto c = lightColour(lights, i);
         auto& sprite = meterColumns[(size_t)i];
         const float left = 600.0f + 8.6f * (float)i;
         sprite.image =
@@ -208,13 +211,13 @@ void PanelPainter::prepareMeter(float s)
 
 void PanelPainter::prepareLamp(float s)
 {
-    const auto& d = view.disc;
-    const auto key = keyOf(d.lampColour, d.tint, s);
+    const auto& lights = view.discModel->motion;
+    const float t = lights.getTint();
+    const auto key = keyOf(lights.getLightColour(bchw::DiscMotion::lampLight), t, s);
     if (key == lampKey)
         return;
     lampKey = key;
-    const auto c = d.lampColour;
-    const float t = d.tint;
+    const auto c = lightColour(lights, bchw::DiscMotion::lampLight);
     lamp.image = spriteCanvas({815.0f, 23.0f, 22.0f, 22.0f}, s, lamp.origin);
     juce::Graphics g(lamp.image);
     prepareSpriteGraphics(g, lamp.origin, s);
@@ -342,9 +345,10 @@ void PanelPainter::paintCable(juce::Graphics& g)
 
 void PanelPainter::paintDisc(juce::Graphics& g)
 {
-    // The disc's art until it spins and reflects; then its rendered picture.
-    if (discPicture.isValid())
-        drawDevicePicture(g, discPicture, discBox.getPosition());
+    // The disc's art scaled for this drawing scale until it spins or reflects; then its rendered picture.
+    const auto& picture = view.discModel->pictureFor(scale);
+    if (picture.isValid())
+        drawDevicePicture(g, picture, discBox.getPosition());
     bchw::PanelPictures::draw(g, pictures.hub());
 }
 

@@ -34,6 +34,8 @@ public:
     // The areas of the panel the view repaints on their own (see FunView::repaintChanged).
     static juce::Rectangle<int> discArea();
     static juce::Rectangle<int> areaOf(int index);
+    // The drawing scale of the last paint (1 before the first).
+    float drawingScale() const noexcept { return scale > 0.0f ? scale : 1.0f; }
     // What the intro's logo and glow cover at intro time d.
     juce::Rectangle<int> introArea(double d) const;
 
@@ -64,7 +66,7 @@ private:
     bchw::PanelPictures pictures;
 
     float scale = 0.0f; // of the pictures below
-    juce::Image discPicture, hubTextPicture;
+    juce::Image hubTextPicture;
 
     std::array<Sprite, 22> meterColumns;
     std::uint64_t meterKey = 0;

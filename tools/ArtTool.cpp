@@ -1,6 +1,7 @@
 // boomcurl-art: the panel art's own steps around the ray tracer.
 //   boomcurl-art layout <layout.inc>            the art table as a scene include (positions, frames)
 //   boomcurl-art compose <renders> <art>        sheets, shadows, printed legends, disc, word marks, tables
+//   boomcurl-art disc <art>                     the disc alone (no renders needed)
 //   boomcurl-art preview <art> <docs>           the background with every sprite at its anchors
 //   boomcurl-art pictures <dir> [scale]         the panel's cached pictures as the panel makes them (for a
 //   look)
@@ -180,14 +181,101 @@ void printLegends(juce::Image& background)
     printText(g, "in", L::socketX, L::socketY + 17.0f, 7.0f, grey, juce::Justification::centred);
 }
 
-// The compact disc: a mirror-like silver ground that brightens towards two opposite lobes, a narrow
-// rainbow streak of diffraction across it, thin printed rings of saturated colour whose hue turns with the
-// angle, a clear inner ring and the hole.
+// The compact disc, photographed from straight above under one large soft studio light. The data area is a
+// reflection grating: concentric tracks 1.6 um apart. Light of wavelength l reaches the camera in order m
+// when the in-plane components satisfy c_t = -l_t and c_g = -l_g + m l / d (g the radial direction, t the
+// tangent, c towards the camera, l towards the light): for each pixel and order the light direction that
+// would be needed is computed per wavelength and weighted by how much of the soft light lies there. The
+// sum over the visible spectrum (CIE 1931 matching functions, analytic fit) gives the two opposite fan-shaped
+// sectors of the spectrum, hue running outwards, on a mirror-silver ground that reflects the studio.
+namespace disc
+{
+constexpr double pitch = 1.6;              // track pitch, micrometres
+constexpr double radiusMm = 60.0;          // the disc's outer radius
+constexpr double cameraMm = 200.0;         // camera height above the disc centre
+constexpr double lightElevationDeg = 60.0; // the light's centre above the disc plane
+constexpr double lightAzimuthDeg = 225.0;  // where it stands, seen from above (y down: upper left)
+// A strip light: narrow in elevation, long across (Gaussian sigmas of its brightness, degrees).
+constexpr double lightHeightDeg = 1.8, lightWidthDeg = 15.0;
+
+double lobe(double x, double mu, double s1, double s2)
+{
+    const double t = (x - mu) / (x < mu ? s1 : s2);
+    return std::exp(-0.5 * t * t);
+}
+
+// CIE 1931 2-degree matching functions (multi-lobe Gaussian fit), wavelength in nm.
+void matching(double nm, double& x, double& y, double& z)
+{
+    x = 1.056 * lobe(nm, 599.8, 37.9, 31.0) + 0.362 * lobe(nm, 442.0, 16.0, 26.7) -
+        0.065 * lobe(nm, 501.1, 20.4, 26.2);
+    y = 0.821 * lobe(nm, 568.8, 46.9, 40.5) + 0.286 * lobe(nm, 530.9, 16.3, 31.1);
+    z = 1.217 * lobe(nm, 437.0, 11.8, 36.0) + 0.681 * lobe(nm, 459.0, 26.0, 13.8);
+}
+
+double encode(double v)
+{
+    v = juce::jlimit(0.0, 1.0, v);
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+// Linear RGB of the diffracted light at a point of the data area (positions in mm from the centre).
+void diffraction(double px, double py, double* rgb)
+{
+    const double deg = juce::MathConstants<double>::pi / 180.0;
+    const double el = lightElevationDeg * deg, az = lightAzimuthDeg * deg;
+    const double sigmaHeight = lightHeightDeg * deg, sigmaWidth = lightWidthDeg * deg;
+    const double r = std::sqrt(px * px + py * py);
+    const double gx = px / r, gy = py / r, tx = -gy, ty = gx;
+    const double dist = std::sqrt(r * r + cameraMm * cameraMm);
+    const double cx = -px / dist, cy = -py / dist; // towards the camera, in the plane
+    const double cg = cx * gx + cy * gy, ct = cx * tx + cy * ty;
+    double X = 0, Y = 0, Z = 0;
+    for (int m : {-2, -1, 1, 2})
+    {
+        const double efficiency = std::abs(m) == 1 ? 1.0 : 0.6;
+        for (double nm = 390.0; nm <= 720.0; nm += 3.0)
+        {
+            const double ng = -cg + m * nm / 1000.0 / pitch, nt = -ct;
+            const double inPlane = ng * ng + nt * nt;
+            if (inPlane >= 1.0)
+                continue;
+            const double nz = std::sqrt(1.0 - inPlane);
+            const double wx = ng * gx + nt * tx, wy = ng * gy + nt * ty;
+            // The needed direction against the strip: elevation and azimuth apart.
+            const double dEl = std::asin(juce::jlimit(-1.0, 1.0, nz)) - el;
+            double dAz = std::atan2(wy, wx) - az;
+            dAz -= juce::MathConstants<double>::twoPi * std::round(dAz / juce::MathConstants<double>::twoPi);
+            const double across = dAz * std::cos(el);
+            const double w = efficiency * std::exp(-0.5 * ((dEl / sigmaHeight) * (dEl / sigmaHeight) +
+                                                           (across / sigmaWidth) * (across / sigmaWidth)));
+            if (w < 1e-6)
+                continue;
+            double x, y, z;
+            matching(nm, x, y, z);
+            X += w * x, Y += w * y, Z += w * z;
+        }
+    }
+    const double gain = 0.03;
+    rgb[0] = gain * (3.2406 * X - 1.5372 * Y - 0.4986 * Z);
+    rgb[1] = gain * (-0.9689 * X + 1.8758 * Y + 0.0415 * Z);
+    rgb[2] = gain * (0.0557 * X - 0.2040 * Y + 1.0570 * Z);
+    // Out-of-gamut hues are pulled towards their own brightness rather than clipped into other hues.
+    const double lowest = std::min({rgb[0], rgb[1], rgb[2]});
+    if (lowest < 0.0)
+    {
+        const double luma = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+        const double k = luma > 0.0 ? luma / (luma - lowest) : 0.0;
+        for (int ch = 0; ch < 3; ++ch)
+            rgb[ch] = luma + (rgb[ch] - luma) * k;
+    }
+}
+} // namespace disc
+
 juce::Image makeDisc()
 {
     const int n = L::discSize;
-    const double c = (n - 1) / 2.0, outer = n / 2.0 - 0.5;
-    const double twoPi = juce::MathConstants<double>::twoPi;
+    const double c = n / 2.0, mmPerPixel = disc::radiusMm / (n / 2.0 - 0.5);
     juce::Image out(juce::Image::ARGB, n, n, true);
     juce::Image::BitmapData d(out, juce::Image::BitmapData::writeOnly);
     const auto smooth = [](double e0, double e1, double x)
@@ -195,66 +283,68 @@ juce::Image makeDisc()
         const double t = juce::jlimit(0.0, 1.0, (x - e0) / (e1 - e0));
         return t * t * (3.0 - 2.0 * t);
     };
-    const auto band = [&](double r, double from, double to)
-    { return smooth(from - 0.006, from + 0.006, r) * (1.0 - smooth(to - 0.006, to + 0.006, r)); };
-    const auto hsv = [](double h, double s, double v, double* rgb)
-    {
-        const auto col = juce::Colour::fromHSV((float)std::fmod(h + 10.0, 1.0), (float)s, (float)v, 1.0f);
-        rgb[0] = col.getFloatRed(), rgb[1] = col.getFloatGreen(), rgb[2] = col.getFloatBlue();
-    };
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
         {
+            const double mx = (x + 0.5 - c) * mmPerPixel, my = (y + 0.5 - c) * mmPerPixel;
+            const double rc = std::sqrt(mx * mx + my * my);
+            if (rc > disc::radiusMm + 0.3)
+                continue;
+            // The diffraction varies slowly: once per pixel; the edges are supersampled below.
+            double spectrum[3] = {0, 0, 0};
+            if (rc > 21.0)
+                disc::diffraction(mx, my, spectrum);
+            const double angle = std::atan2(my, mx);
             double acc[4] = {0, 0, 0, 0};
-            for (int sy = 0; sy < 3; ++sy) // 3 x 3 supersampling for clean edges
-                for (int sx = 0; sx < 3; ++sx)
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
                 {
-                    const double px = x + (sx + 0.5) / 3.0 - 0.5 - c, py = y + (sy + 0.5) / 3.0 - 0.5 - c;
-                    const double r = std::sqrt(px * px + py * py) / outer;
-                    if (r > 1.0 || r < 0.125)
+                    const double px = (x + (sx + 0.5) / 4.0 - c) * mmPerPixel;
+                    const double py = (y + (sy + 0.5) / 4.0 - c) * mmPerPixel;
+                    const double r = std::sqrt(px * px + py * py);
+                    if (r > disc::radiusMm || r < 7.5)
                         continue;
-                    const double a = std::atan2(py, px);
-                    const double lobe = std::pow(std::abs(std::cos(a - 2.35)), 8.0);
-                    double rgb[3], tint[3];
-                    const double silver = 0.78 + 0.17 * lobe + 0.015 * std::sin(r * 160.0);
-                    rgb[0] = silver, rgb[1] = silver * 1.005, rgb[2] = silver * 1.02;
-
-                    // Diffraction streak: across the disc at right angles to the light, hue with the radius.
-                    const double streak = std::pow(std::abs(std::sin(a - 2.35)), 40.0);
-                    hsv(r * 2.2 + 0.1, 0.9, 1.0, tint);
-                    for (int ch = 0; ch < 3; ++ch)
-                        rgb[ch] += (tint[ch] - rgb[ch]) * 0.7 * streak * smooth(0.32, 0.4, r);
-
-                    // Printed rings: saturated colour, hue turning with the angle.
-                    const double print = band(r, 0.42, 0.47) + band(r, 0.58, 0.6) + band(r, 0.7, 0.78) +
-                                         band(r, 0.86, 0.88) + band(r, 0.93, 0.955);
-                    hsv(a / twoPi * 2.0 + r * 0.8, 0.92, 1.0, tint);
-                    for (int ch = 0; ch < 3; ++ch)
-                        rgb[ch] += (tint[ch] * (0.82 + 0.18 * lobe) - rgb[ch]) * 0.88 *
-                                   juce::jlimit(0.0, 1.0, print);
-
-                    double alpha = 1.0;
-                    if (r < 0.33) // clear plastic around the hole
+                    double rgb[3], alpha = 1.0;
+                    if (r < 16.5) // the clear clamping ring, with a moulded step at 11 mm
                     {
-                        alpha = 0.3 + 0.25 * smooth(0.125, 0.135, r) + 0.45 * smooth(0.31, 0.33, r);
-                        for (auto& v : rgb)
-                            v = 0.9;
+                        const double ridge = std::exp(-0.5 * std::pow((r - 11.0) / 0.25, 2.0));
+                        const double v = 0.86 + 0.1 * ridge;
+                        rgb[0] = v, rgb[1] = v * 1.01, rgb[2] = v * 1.03;
+                        alpha = 0.28 + 0.3 * ridge + 0.25 * smooth(15.8, 16.5, r) +
+                                0.2 * (1.0 - smooth(7.5, 8.2, r));
                     }
-                    const double rim = smooth(0.988, 1.0, r);
-                    for (auto& v : rgb)
-                        v *= 1.0 - 0.3 * rim;
+                    else
+                    {
+                        // Mirror silver: the studio's soft grey gradient reflected, brighter towards the
+                        // light.
+                        const double towardsLight =
+                            std::cos(angle - disc::lightAzimuthDeg * juce::MathConstants<double>::pi / 180.0);
+                        double silver = 0.45 + 0.07 * towardsLight - 0.05 * (r / disc::radiusMm);
+                        // The track's faint concentric sheen, the stacking ring and the edge of the data.
+                        silver += 0.012 * std::sin(r * 9.7) + 0.008 * std::sin(r * 23.3 + 1.0);
+                        silver -= 0.05 * std::exp(-0.5 * std::pow((r - 18.2) / 0.35, 2.0));
+                        silver += 0.035 * smooth(22.5, 23.2, r) * (1.0 - smooth(57.6, 58.2, r));
+                        rgb[0] = silver * 0.985, rgb[1] = silver, rgb[2] = silver * 1.025;
+                        const double data = smooth(21.0, 23.0, r) * (1.0 - smooth(58.5, 59.3, r));
+                        for (int ch = 0; ch < 3; ++ch)
+                            rgb[ch] += spectrum[ch] * data * (1.0 - 0.6 * rgb[ch]);
+                        // The rim: a thin darker edge of the clear substrate.
+                        const double rim = smooth(59.2, 60.0, r);
+                        for (auto& v : rgb)
+                            v = v * (1.0 - 0.45 * rim) + 0.12 * rim;
+                    }
                     for (int ch = 0; ch < 3; ++ch)
-                        acc[ch] += juce::jlimit(0.0, 1.0, rgb[ch]) * alpha;
+                        acc[ch] += disc::encode(rgb[ch]) * alpha;
                     acc[3] += alpha;
                 }
-            const double a = acc[3] / 9.0;
+            const double a = acc[3] / 16.0;
             if (a <= 0.0)
                 continue;
             auto* p = d.getPixelPointer(x, y); // premultiplied B, G, R, A
             p[3] = (juce::uint8)juce::roundToInt(a * 255.0);
-            p[2] = (juce::uint8)juce::roundToInt(acc[0] / 9.0 * 255.0);
-            p[1] = (juce::uint8)juce::roundToInt(acc[1] / 9.0 * 255.0);
-            p[0] = (juce::uint8)juce::roundToInt(acc[2] / 9.0 * 255.0);
+            p[2] = (juce::uint8)juce::jmin(p[3], (juce::uint8)juce::roundToInt(acc[0] / 16.0 * 255.0));
+            p[1] = (juce::uint8)juce::jmin(p[3], (juce::uint8)juce::roundToInt(acc[1] / 16.0 * 255.0));
+            p[0] = (juce::uint8)juce::jmin(p[3], (juce::uint8)juce::roundToInt(acc[2] / 16.0 * 255.0));
         }
     return out;
 }
@@ -438,6 +528,8 @@ int main(int argc, char** argv)
         writeLayout(path(1));
     else if (args.size() == 3 && args[0] == "compose")
         compose(path(1), path(2));
+    else if (args.size() == 2 && args[0] == "disc")
+        save(makeDisc(), path(1).getChildFile("disc.png"));
     else if (args.size() == 3 && args[0] == "preview")
         preview(path(1), path(2));
     else if ((args.size() == 2 || args.size() == 3) && args[0] == "pictures")
@@ -449,10 +541,9 @@ int main(int argc, char** argv)
     }
     else
     {
-        std::cerr
-            << "usage: boomcurl-art layout <layout.inc> | compose <renders> <art> | preview <art> <docs> | "
-               "pictures <dir> [scale]"
-            << std::endl;
+        std::cerr << "usage: boomcurl-art layout <layout.inc> | compose <renders> <art> | disc <art> | "
+                     "preview <art> <docs> | pictures <dir> [scale]"
+                  << std::endl;
         return 2;
     }
     return 0;

@@ -2,6 +2,7 @@
 //   boomcurl-shot OUT.png [--scale S] [--program N] [--set ID=VALUE]... [--load-state FILE]
 //                         [--audio FILE.wav] [--time SECONDS] [--intro] [--toolbar STATE]
 //                         [--hover X,Y] [--drag X,Y,DX,DY] [--menu CONTROL]
+//                         [--later SECONDS ID=VALUE]... [--frames DIR [--every N]]
 // The processor is set up as boomcurl-render sets it up; the editor opens in a window and its clock
 // advances in steps of 1/60 s for --time seconds (3 by default), with the audio file (if any) running
 // through the processor in matching steps. Without --intro the intro counts as played. --scale applies a
@@ -10,7 +11,9 @@
 // into the documents folder: run them with a temporary HOME). --hover rests the pointer on a point of the
 // main panel (panel units, 900 x 500); --drag presses there and moves by DX,DY before the clock starts,
 // and keeps the button held while the picture is taken. --menu right-clicks the named control of the panel
-// at the end and draws the menu that opens over the picture (see MenuShot.h).
+// at the end and draws the menu that opens over the picture (see MenuShot.h). --later sets a parameter
+// when the clock reaches the given time (as a host's automation would); --frames also writes the editor
+// every N frames (2 by default) into DIR as frame-0000.png, frame-0001.png, ...
 
 #include "MenuShot.h"
 #include "ProcessorSetup.h"
@@ -42,6 +45,14 @@ struct ShotOptions
     bool intro = false;
     std::optional<juce::Point<float>> hover;
     std::optional<juce::Rectangle<float>> drag; // press point and movement
+    struct Later
+    {
+        double time;
+        ProcessorSetup setup;
+    };
+    std::vector<Later> later;
+    std::optional<juce::File> frames;
+    int every = 2;
     bool help = false;
 };
 
@@ -49,7 +60,8 @@ juce::String usage()
 {
     return juce::String("usage: boomcurl-shot OUT.png [--scale S] ") + ProcessorSetup::usage +
            "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]"
-           "\n                     [--hover X,Y] [--drag X,Y,DX,DY] [--menu CONTROL]\n                     " +
+           "\n                     [--hover X,Y] [--drag X,Y,DX,DY] [--menu CONTROL]"
+           "\n                     [--later SECONDS ID=VALUE]... [--frames DIR [--every N]]\n                     " +
            toolbarshot::usage + "\n  CONTROL: " + menushot::targetNames().joinIntoString(", ") + "\n";
 }
 
@@ -84,6 +96,42 @@ std::optional<ShotOptions> parse(const juce::StringArray& args, juce::String& er
                 return {};
             }
             options.toolbar = args[++i].trim();
+            continue;
+        }
+        if (arg == "--later")
+        {
+            double time = 0.0;
+            if (i + 2 >= args.size() || !parseDecimal(args[i + 1].trim(), time) || time < 0.0 || time > 600.0)
+            {
+                error = "The option --later needs a time from 0 to 600 seconds and ID=VALUE.";
+                return {};
+            }
+            ShotOptions::Later change{time, {}};
+            juce::StringArray setArgs{"--set", args[i + 2]};
+            int k = 0;
+            change.setup.parseArgument(setArgs, k, error);
+            if (error.isNotEmpty())
+                return {};
+            options.later.push_back(std::move(change));
+            i += 2;
+            continue;
+        }
+        if (arg == "--frames" || arg == "--every")
+        {
+            if (i + 1 >= args.size())
+            {
+                error = "The option " + arg + " needs a value.";
+                return {};
+            }
+            const auto value = args[++i].trim();
+            if (arg == "--frames")
+                options.frames = fileFromCommandLine(value);
+            else if (!parseWholeNumber(value, options.every) || options.every < 1 || options.every > 600)
+            {
+                error =
+                    "The option --every needs a whole number of frames from 1 to 600, got \"" + value + "\".";
+                return {};
+            }
             continue;
         }
         if (arg == "--hover" || arg == "--drag")
@@ -209,10 +257,25 @@ void playPanel(FunView& panel, const ShotOptions& options)
         panel.mouseMove(panelEvent(panel, *options.hover, {}, 0));
 }
 
+bool writePng(const juce::Image& image, const juce::File& file)
+{
+    juce::TemporaryFile temp(file);
+    {
+        auto stream = temp.getFile().createOutputStream();
+        juce::PNGImageFormat png;
+        if (stream == nullptr || !png.writeImageToStream(image, *stream))
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
+}
+
 int run(const ShotOptions& options)
 {
     if (!options.output.getParentDirectory().isDirectory())
         return fail("Cannot write " + options.output.getFullPathName() + ": its folder does not exist.");
+    if (options.frames && !options.frames->isDirectory())
+        return fail("Cannot write frames into " + options.frames->getFullPathName() +
+                    ": it is not a folder.");
     if (Display* display = XOpenDisplay(nullptr))
         XCloseDisplay(display);
     else
@@ -264,6 +327,7 @@ int run(const ShotOptions& options)
     juce::MidiBuffer midi;
     juce::int64 played = 0;
     const auto ticks = (int)std::lround(options.seconds * 60.0);
+    std::vector<bool> applied(options.later.size(), false);
     for (int k = 1; k <= ticks; ++k)
     {
         // The audio of this frame: up to the sample the clock has reached.
@@ -275,7 +339,21 @@ int run(const ShotOptions& options)
         juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), channels, 0, n);
         processor.processBlock(view, midi);
         played = until;
+        for (size_t c = 0; c < options.later.size(); ++c)
+            if (!applied[c] && options.later[c].time <= k / 60.0)
+            {
+                applied[c] = true;
+                if (auto error = options.later[c].setup.applyTo(processor); error.isNotEmpty())
+                    return fail(error);
+            }
         editor->frameTick(k / 60.0);
+        if (options.frames && k % options.every == 0)
+        {
+            const auto name = "frame-" + juce::String(k / options.every - 1).paddedLeft('0', 4) + ".png";
+            const auto file = options.frames->getChildFile(name);
+            if (!writePng(editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f), file))
+                return fail("Cannot write " + file.getFullPathName() + ".");
+        }
     }
 
     juce::Image image;
@@ -297,14 +375,7 @@ int run(const ShotOptions& options)
                                        editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f));
         juce::PopupMenu::dismissAllActiveMenus();
     }
-    juce::TemporaryFile temp(options.output);
-    {
-        auto stream = temp.getFile().createOutputStream();
-        juce::PNGImageFormat png;
-        if (stream == nullptr || !png.writeImageToStream(image, *stream))
-            return fail("Cannot write " + options.output.getFullPathName() + ".");
-    }
-    if (!temp.overwriteTargetFileWithTemporary())
+    if (!writePng(image, options.output))
         return fail("Cannot write " + options.output.getFullPathName() + ".");
     editor.reset();
     return 0;

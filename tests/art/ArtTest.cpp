@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -156,10 +157,21 @@ TEST(Art, DiscAndWordMarks)
     EXPECT_EQ(disc.getPixelAt(0, 0).getAlpha(), 0);             // round
     EXPECT_EQ(disc.getPixelAt(368, 368).getAlpha(), 0);         // the hole
     EXPECT_EQ(disc.getPixelAt(368, 368 - 300).getAlpha(), 255); // the playing surface
+    // Around the data area the print throws the spectrum: colour for the lights to sample, in many hues.
     float mostSaturated = 0.0f;
-    for (int x = 368; x < 736; x += 2)
-        mostSaturated = std::max(mostSaturated, disc.getPixelAt(x, 368).getSaturation());
-    EXPECT_GT(mostSaturated, 0.7f); // bright bands of colour for the lights to sample
+    std::set<int> hues;
+    for (int a = 0; a < 360; a += 2)
+        for (const float r : {160.0f, 220.0f, 280.0f, 330.0f})
+        {
+            const float angle = juce::degreesToRadians((float)a);
+            const auto c = disc.getPixelAt(juce::roundToInt(368.0f + r * std::cos(angle)),
+                                           juce::roundToInt(368.0f + r * std::sin(angle)));
+            mostSaturated = std::max(mostSaturated, c.getSaturation());
+            if (c.getSaturation() > 0.12f)
+                hues.insert((int)(c.getHue() * 12.0f));
+        }
+    EXPECT_GT(mostSaturated, 0.25f);
+    EXPECT_GE(hues.size(), 5u);
 
     for (const char* name : {"logo-product.png", "logo-maker.png"})
     {

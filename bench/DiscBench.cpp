@@ -1,0 +1,145 @@
+// The disc's per-frame costs: feeding the rings, rendering with reflections at drawing scale 1 and 2 (with
+// the panel's thread pool and on one thread), rendering at full blur, remaking the blurred copy, and the
+// preparation for a new scale. Times per call.
+#include "funview/DiscRenderer.h"
+#include "funview/DiscRings.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+using boomcurl::DisplayRing;
+
+std::unique_ptr<DisplayRing> drumRing()
+{
+    auto ring = std::make_unique<DisplayRing>();
+    ring->writeIndex = 0;
+    ring->sampleRate = 48000.0f;
+    for (std::uint32_t k = 0; k < DisplayRing::size; ++k)
+    {
+        const double t = (k % 24000) / 48000.0; // a hit every half second
+        const double env = std::exp(-t * 9.0);
+        ring->lanes[0][k] = (float)(env * 0.6 * std::sin(2 * M_PI * 180 * t * (1 + 2 * env)));
+        ring->lanes[1][k] = (float)(env * 0.7 * std::sin(2 * M_PI * 55 * t));
+        ring->lanes[2][k] = (float)std::sin(2 * M_PI * 55 * t);
+    }
+    return ring;
+}
+
+juce::Image discArt()
+{
+    static const juce::Image art = []
+    {
+        const auto file = juce::File(BOOMCURL_SOURCE_DIR).getChildFile("resources/art/disc.png");
+        auto image = juce::ImageFileFormat::loadFrom(file);
+        return image.isValid() ? image.convertedToFormat(juce::Image::ARGB) : juce::Image();
+    }();
+    return art;
+}
+
+struct Rig
+{
+    explicit Rig(bool pooled)
+        : pool(bchw::DiscRenderer::poolThreadsForThisMachine()),
+          renderer(pooled ? &pool : nullptr, bchw::DiscRenderer::slicesForThisMachine())
+    {
+        renderer.setArt(discArt());
+    }
+    void advance(double dt = 1.0 / 60.0)
+    {
+        ring->writeIndex = (ring->writeIndex + 800) & DisplayRing::mask;
+        rings.feed(*ring, dt, true);
+    }
+    std::unique_ptr<DisplayRing> ring = drumRing();
+    juce::ThreadPool pool;
+    bchw::DiscRings rings;
+    bchw::DiscRenderer renderer;
+};
+
+void DiscFeed(benchmark::State& state)
+{
+    Rig rig(false);
+    for (auto _ : state)
+        rig.advance();
+}
+
+// A frame as the panel makes it while the demo loop plays at amount 70: the speed glides, the disc turns.
+void DiscRender(benchmark::State& state)
+{
+    Rig rig(state.range(1) != 0);
+    bchw::DiscRenderer::Frame frame;
+    frame.scale = (float)state.range(0);
+    frame.amountDisplay = 70.0;
+    frame.modeDisplay = 0.0;
+    frame.slowLight = 0.5;
+    frame.active = true;
+    double angle = 0.0, speed = 1.1;
+    rig.renderer.prepare(frame.scale);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.advance();
+        angle += 0.16 / 60.0;
+        speed += 0.002;
+        frame.displayAngle = angle;
+        frame.speed = speed;
+        frame.reflectionPhase += 0.1 / 60.0;
+        state.ResumeTiming();
+        rig.renderer.render(frame, rig.rings);
+    }
+}
+
+void DiscRenderFullBlur(benchmark::State& state)
+{
+    Rig rig(true);
+    bchw::DiscRenderer::Frame frame;
+    frame.scale = 2.0f;
+    frame.amountDisplay = 100.0;
+    frame.slowLight = 0.5;
+    frame.active = true;
+    frame.speed = 25.0;
+    rig.renderer.prepare(frame.scale);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.advance();
+        frame.displayAngle += 0.17 / 60.0;
+        state.ResumeTiming();
+        rig.renderer.render(frame, rig.rings);
+    }
+}
+
+void DiscBlurredCopy(benchmark::State& state)
+{
+    Rig rig(true);
+    rig.renderer.prepare(2.0f);
+    double d = 0.05;
+    for (auto _ : state)
+    {
+        d = d > 0.5 ? 0.05 : d * 1.01;
+        rig.renderer.remakeBlurredCopy(d);
+    }
+}
+
+// A new drawing scale: the scaled disc, then the polar set-up with the first render.
+void DiscPrepare(benchmark::State& state)
+{
+    Rig rig(false);
+    bchw::DiscRenderer::Frame frame;
+    for (auto _ : state)
+    {
+        frame.scale = frame.scale == 2.0f ? 1.0f : 2.0f;
+        rig.renderer.render(frame, rig.rings);
+    }
+}
+} // namespace
+
+BENCHMARK(DiscFeed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DiscRender)->Args({1, 1})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DiscRenderFullBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DiscBlurredCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DiscPrepare)->Unit(benchmark::kMillisecond);

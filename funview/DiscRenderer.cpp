@@ -1,0 +1,586 @@
+#include "funview/DiscRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace bchw
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr double centre = 184.0;                      // units from the picture's corner to the disc centre
+constexpr double innerEdge = 59.0, outerEdge = 174.6; // the ring area, units
+
+double smoothstep(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * (3.0 - 2.0 * x);
+}
+
+float smoothstepf(float x)
+{
+    x = std::clamp(x, 0.0f, 1.0f);
+    return x * x * (3.0f - 2.0f * x);
+}
+
+double frac(double x)
+{
+    return x - std::floor(x);
+}
+
+// 8-bit blend of two premultiplied ARGB pixels, two channels per multiply; f is b's weight, 0..256.
+inline std::uint32_t lerp8(std::uint32_t a, std::uint32_t b, std::uint32_t f) noexcept
+{
+    const std::uint32_t g = 256 - f;
+    const std::uint32_t rb = ((((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu);
+    const std::uint32_t ag = (((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
+    return rb | ag;
+}
+
+inline std::uint32_t weight8(float fraction) noexcept
+{
+    return std::min((std::uint32_t)(fraction * 256.0f), 255u);
+}
+
+// Bilinear read with 8-bit weights at (x, y); x and y already clamped to 0..size - 1.001.
+inline std::uint32_t bilinear(const std::uint32_t* pixels, int stride, float x, float y) noexcept
+{
+    const int ix = (int)x, iy = (int)y;
+    const std::uint32_t fx = weight8(x - (float)ix), fy = weight8(y - (float)iy);
+    const std::uint32_t* p = pixels + (size_t)iy * (size_t)stride + (size_t)ix;
+    return lerp8(lerp8(p[0], p[1], fx), lerp8(p[stride], p[stride + 1], fx), fy);
+}
+
+std::uint32_t hardwareConcurrency()
+{
+    return (std::uint32_t)juce::jmax(1, juce::SystemStats::getNumCpus());
+}
+} // namespace
+
+class DiscRenderer::SliceJob : public juce::ThreadPoolJob
+{
+public:
+    explicit SliceJob(DiscRenderer& r) : juce::ThreadPoolJob("disc slice"), owner(r) {}
+
+    void set(Stage s, int b, int e, int index) { stage = s, begin = b, end = e, slice = index; }
+
+    JobStatus runJob() override
+    {
+        owner.work(stage, begin, end, slice);
+        if (owner.outstanding.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            owner.finished.signal();
+        return jobHasFinished;
+    }
+
+private:
+    DiscRenderer& owner;
+    Stage stage = Stage::output;
+    int begin = 0, end = 0, slice = 0;
+};
+
+int DiscRenderer::slicesForThisMachine()
+{
+    return (int)std::clamp<std::uint32_t>(hardwareConcurrency(), 2, 4);
+}
+
+int DiscRenderer::poolThreadsForThisMachine()
+{
+    return (int)std::clamp<std::uint32_t>(hardwareConcurrency() - 1, 1, 3);
+}
+
+DiscRenderer::DiscRenderer(juce::ThreadPool* p, int s) : pool(p), slices(std::max(s, 1))
+{
+    // Enough jobs that one that has signalled but is still being retired by its thread is never reused.
+    if (pool != nullptr)
+        for (int i = 0; i < 3 * slices; ++i)
+            jobs.push_back(std::make_unique<SliceJob>(*this));
+}
+
+DiscRenderer::~DiscRenderer()
+{
+    // Every range has finished before render returns; a pool thread may still be retiring a job object.
+    if (pool != nullptr)
+        for (auto& job : jobs)
+            pool->waitForJobToFinish(job.get(), -1);
+}
+
+void DiscRenderer::setArt(const juce::Image& discArt)
+{
+    art = discArt.isValid() ? discArt.convertedToFormat(juce::Image::ARGB) : juce::Image();
+    lastScale = -1.0f;
+    size = 0;
+    scaled = picture = juce::Image();
+    rendered = false;
+}
+
+void DiscRenderer::prepare(float scale)
+{
+    if (!std::isfinite(scale))
+        scale = 1.0f;
+    scale = std::clamp(scale, 0.25f, 4.0f);
+    if (std::abs(scale - lastScale) <= 1e-6f && scaled.isValid())
+        return;
+    lastScale = scale;
+    if (!art.isValid() || art.getWidth() < 2)
+        return;
+
+    const int width = art.getWidth();
+    const int newSize = std::max(1, (int)std::lround(width * scale / 2.0));
+    scaled = newSize == width && art.getHeight() == width
+                 ? art
+                 : art.rescaled(newSize, newSize, juce::Graphics::highResamplingQuality)
+                       .convertedToFormat(juce::Image::ARGB);
+    const bool sizeChanged = newSize != size;
+    size = newSize;
+    effectiveScale = (float)size / ((float)width / 2.0f);
+    picture = juce::Image(juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    rendered = pictureHasDisc = false;
+
+    disc.assign((size_t)size * (size_t)size, 0);
+    {
+        const juce::Image::BitmapData data(scaled, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < size; ++y)
+            std::memcpy(disc.data() + (size_t)y * (size_t)size, data.getLinePointer(y), (size_t)size * 4);
+    }
+    if (sizeChanged)
+        polarReady = false; // made by the first render at this size: painting the plain disc needs none
+    else
+    {
+        mapExists = false;
+        std::fill(map.begin(), map.end(), 0.0f);
+        blurredFor = -1.0;
+    }
+}
+
+void DiscRenderer::setUpPolar()
+{
+    const float s = effectiveScale;
+    ringPixels.clear();
+    rowStart.assign((size_t)size + 1, 0);
+    for (int row = 0; row < size; ++row)
+    {
+        rowStart[(size_t)row] = (int)ringPixels.size();
+        const double y = (row + 0.5) / s - centre;
+        for (int column = 0; column < size; ++column)
+        {
+            const double x = (column + 0.5) / s - centre;
+            const double rho = std::sqrt(x * x + y * y);
+            if (rho < innerEdge || rho > outerEdge)
+                continue;
+            const double a = frac(std::atan2(y, x) / twoPi);
+            const double ap = a * 256.0 - 0.5, af = std::floor(ap);
+            const double rp = std::clamp((rho - 64.0) / 118.0 * 64.0 - 0.5, 0.0, 62.999), rf = std::floor(rp);
+            RingPixel p{};
+            p.column = (std::uint16_t)column;
+            p.angleBin = (std::uint8_t)(((int)af % 256 + 256) % 256);
+            p.angleFraction = (std::uint8_t)std::min((int)(256.0 * (ap - af)), 255);
+            p.radiusBin = (std::uint8_t)rf;
+            p.radiusFraction = (std::uint8_t)std::min((int)(256.0 * (rp - rf)), 255);
+            p.angle = (float)a;
+            p.radius = (float)rho;
+            ringPixels.push_back(p);
+        }
+    }
+    rowStart[(size_t)size] = (int)ringPixels.size();
+
+    for (int i = 0; i < 256; ++i)
+    {
+        const double v = i / 255.0;
+        decode[(size_t)i] = (float)(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+
+    polarRows = std::max((int)std::ceil(115.6 * s) + 2, 2);
+    polarAngles = 256;
+    while (polarAngles < 548.5221 * s)
+        polarAngles *= 2;
+
+    // Groove noise: a fixed random sequence, smoothed over about a unit and normalised.
+    std::vector<float> raw((size_t)polarRows);
+    std::uint32_t state = 12345;
+    for (auto& v : raw)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = (float)((state >> 8) * (1.0 / 16777216.0) * 2.0 - 1.0);
+    }
+    const int reach = std::max((int)std::lround(1.2 * s), 1);
+    noise.assign((size_t)polarRows, 0.0f);
+    double squares = 0.0;
+    for (int j = 0; j < polarRows; ++j)
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int o = std::max(0, j - reach); o <= std::min(polarRows - 1, j + reach); ++o, ++n)
+            sum += raw[(size_t)o];
+        noise[(size_t)j] = (float)(sum / n);
+        squares += noise[(size_t)j] * noise[(size_t)j];
+    }
+    const double rms = std::sqrt(squares / polarRows) + 1e-6;
+    for (auto& v : noise)
+        v = (float)std::clamp(v / rms, -1.5, 1.5);
+
+    // The polar copy: linear colour, unpremultiplied, per row of radius and column of angle.
+    polar.assign((size_t)polarRows * (size_t)polarAngles * 4, 0.0f);
+    const float limit = (float)size - 1.001f;
+    for (int j = 0; j < polarRows; ++j)
+    {
+        const double radius = innerEdge + j / (double)s;
+        float* out = polar.data() + (size_t)j * (size_t)polarAngles * 4;
+        for (int k = 0; k < polarAngles; ++k)
+        {
+            const double a = twoPi * (k + 0.5) / polarAngles;
+            const float x = std::clamp((float)((std::cos(a) * radius + centre) * s - 0.5), 0.0f, limit);
+            const float y = std::clamp((float)((std::sin(a) * radius + centre) * s - 0.5), 0.0f, limit);
+            const std::uint32_t p = bilinear(disc.data(), size, x, y);
+            const std::uint32_t alpha = p >> 24;
+            float* o = out + (size_t)k * 4;
+            if (alpha > 0)
+                for (int ch = 0; ch < 3; ++ch)
+                {
+                    const std::uint32_t c = (p >> (16 - 8 * ch)) & 0xffu;
+                    o[ch] = decode[std::min<std::uint32_t>((c * 255 + alpha / 2) / alpha, 255)];
+                }
+            o[3] = (float)alpha;
+        }
+    }
+
+    map.assign(64 * 256 * 4, 0.0f);
+    mapExists = false;
+    blurred.assign((size_t)polarRows * (size_t)polarAngles, 0);
+    scratch.assign((size_t)slices * (size_t)polarAngles * 8, 0.0f);
+    blurredFor = -1.0;
+}
+
+void DiscRenderer::buildEncodeTable(double exponent)
+{
+    for (int i = 0; i < 4096; ++i)
+    {
+        const double v = std::pow(i / 4095.0, exponent);
+        const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+        encode[(size_t)i] = (std::uint8_t)std::clamp((int)std::lround(255.0 * e), 0, 255);
+    }
+    encodeExponent = exponent;
+}
+
+void DiscRenderer::remakeBlurredCopy(double d)
+{
+    if (size == 0)
+        return;
+    preparePolar();
+    blurredFor = d;
+    blurWeight = smoothstep((d - 0.004) / 0.066);
+    const double exponent = 1.0 + 0.25 * blurWeight;
+    if (std::abs(exponent - encodeExponent) >= 0.002)
+        buildEncodeTable(exponent);
+    runSlices(Stage::blur, polarRows);
+}
+
+void DiscRenderer::buildDisplacement(const Frame& frame, const float* heights, double f, double weight)
+{
+    const double h = std::clamp(frame.modeDisplay, 0.0, 1.0);
+    const double l = std::clamp(frame.slowLight, 0.0, 1.0);
+    const double g = std::isfinite(frame.reflectionPhase) ? frame.reflectionPhase : 0.0;
+    for (int t = 0; t < 64; ++t)
+    {
+        float* row = map.data() + (size_t)t * 256 * 4;
+        const double a = 64.0 + (t + 0.5) * 118.0 / 64.0;
+        const double envelope = smoothstep((a - 70.1) / 21.0) * (1.0 - smoothstep((a - 144.6) / 28.0));
+        if (envelope <= 0.0)
+        {
+            std::fill(row, row + 256 * 4, 0.0f);
+            continue;
+        }
+        const double twist = envelope * (0.2 * l + 0.03) * f * (a - 69.1) / 105.5;
+        const double ct = std::cos(twist), st = std::sin(twist);
+        const float* table = heights + (size_t)t * 256 * 2;
+        for (int k = 0; k < 256; ++k)
+        {
+            const double kk = (k + 0.5) / 256.0;
+            const double c = std::cos(twoPi * kk), n = std::sin(twoPi * kk);
+            const double pos = frac(kk - g / twoPi) * 256.0 - 0.5, pf = std::floor(pos);
+            const int b0 = ((int)pf % 256 + 256) % 256, b1 = (b0 + 1) % 256;
+            const double w = pos - pf;
+            const double value = table[2 * b0] + (table[2 * b1] - table[2 * b0]) * w;
+            const double slope = table[2 * b0 + 1] + (table[2 * b1 + 1] - table[2 * b0 + 1]) * w;
+            const double x = envelope * value, z = envelope * slope;
+
+            const double y1 = a * c + 0.34 * f * x * n, z1 = a * n - 0.34 * f * x * c;
+            const double tx = y1 * ct - z1 * st, ty = y1 * st + z1 * ct;
+            const double push = 0.12 * f * std::abs(x) + 7.0 * f * l * envelope;
+            const double sx = a * c - push * c + 0.55 * f * z * n, sy = a * n - push * n - 0.55 * f * z * c;
+            const double x2 = tx + (sx - tx) * h, y2 = ty + (sy - ty) * h;
+
+            double dTheta = std::atan2(y2, x2) / twoPi - kk;
+            dTheta -= std::round(dTheta);
+            const double dr = (std::sqrt(x2 * x2 + y2 * y2) - a) * (1.0 + 0.6 * weight) +
+                              (0.34 * f * x * (1.0 - h) + 0.55 * f * z * h) * 0.55 * weight;
+            float* o = row + (size_t)k * 4;
+            o[0] = (float)(x2 - a * c);
+            o[1] = (float)(y2 - a * n);
+            o[2] = (float)dTheta;
+            o[3] = (float)dr;
+        }
+    }
+}
+
+void DiscRenderer::preparePolar()
+{
+    if (!polarReady)
+        setUpPolar();
+    polarReady = true;
+}
+
+bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
+{
+    prepare(frame.scale);
+    if (size == 0)
+        return false;
+    preparePolar();
+
+    const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    const double f =
+        frame.active ? std::pow(std::clamp(finite(frame.amountDisplay) / 100.0, 0.0, 1.0), 1.15) : 0.0;
+    const double turn = frac(finite(frame.displayAngle));
+    const double d = std::min(0.05 * std::max(finite(frame.speed), 0.0), 1.0);
+
+    if (!frame.active && d >= 1.0)
+    {
+        if (fullBlurRendered && rendered)
+            return false; // nothing moves in a fully blurred disc without reflections
+        fullBlurRendered = true;
+    }
+    else
+        fullBlurRendered = false;
+
+    if (frame.active)
+        rings.buildHeightField();
+
+    const double s = effectiveScale;
+    pass.blurredNow = d * twoPi * s * outerEdge > 0.8;
+    bool remake = false;
+    if (pass.blurredNow)
+    {
+        if (blurredFor > 0.0 && std::abs(d - blurredFor) <= 0.004 * blurredFor)
+            pass.blur = blurredFor;
+        else
+        {
+            // A new copy is made a little ahead of the blur's way, still within 0.4 % of it: while the
+            // speed glides one copy then serves twice as far.
+            const double lead = blurredFor <= 0.0 ? 1.0 : d > blurredFor ? 1.0039 : 1.0 / 1.0039;
+            pass.blur = std::min(d * lead, 1.0), remake = true;
+        }
+    }
+    const double weight = pass.blurredNow ? smoothstep((pass.blur - 0.004) / 0.066) : 0.0;
+
+    mapExists = f > 0.0 && rings.hasHeightTable();
+    if (mapExists)
+        buildDisplacement(frame, rings.getHeightTable(), f, weight);
+
+    if (remake)
+        remakeBlurredCopy(pass.blur);
+
+    pass.turn = turn;
+    pass.turning = turn != 0.0;
+    pass.cosPhi = std::cos(twoPi * turn);
+    pass.sinPhi = std::sin(twoPi * turn);
+    {
+        juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
+        pass.out = reinterpret_cast<std::uint32_t*>(data.data);
+        pass.outStride = data.lineStride / 4;
+        runSlices(Stage::output, size);
+        pass.out = nullptr;
+        pictureHasDisc = true;
+    }
+    rendered = true;
+    return true;
+}
+
+void DiscRenderer::runSlices(Stage stage, int rows)
+{
+    const int per = (rows + slices - 1) / slices;
+    const auto range = [&](int i)
+    { return std::pair<int, int>(std::min(rows, i * per), std::min(rows, (i + 1) * per)); };
+    if (pool == nullptr || slices < 2)
+    {
+        for (int i = 0; i < slices; ++i)
+            work(stage, range(i).first, range(i).second, i);
+        return;
+    }
+    finished.reset();
+    outstanding.store(slices - 1, std::memory_order_release);
+    int next = 0;
+    for (int i = 0; i < slices - 1; ++i)
+    {
+        // A job that a pool thread is still retiring stays out until it has gone.
+        while (pool->contains(jobs[(size_t)next].get()))
+            if (++next == (int)jobs.size())
+            {
+                next = 0;
+                pool->waitForJobToFinish(jobs[0].get(), -1);
+            }
+        auto* job = jobs[(size_t)next].get();
+        next = (next + 1) % (int)jobs.size();
+        job->set(stage, range(i).first, range(i).second, i);
+        pool->addJob(job, false);
+    }
+    work(stage, range(slices - 1).first, range(slices - 1).second, slices - 1);
+    finished.wait(-1);
+}
+
+void DiscRenderer::work(Stage stage, int begin, int end, int slice)
+{
+    if (begin >= end)
+        return;
+    if (stage == Stage::blur)
+        blurRows(begin, end, slice);
+    else
+        outputRows(begin, end);
+}
+
+void DiscRenderer::blurRows(int begin, int end, int slice)
+{
+    const int n = polarAngles;
+    const double d0 = blurredFor, m = blurWeight;
+    const double spread = std::max(0.25, n * d0);
+    const double e = std::exp(-1.0 / spread);
+    const __m128 decayBlur = _mm_set1_ps((float)e), share = _mm_set1_ps((float)(1.0 - e));
+    const __m128 wrap = _mm_set1_ps((float)(1.0 / (1.0 - std::pow(e, n))));
+    float* y = scratch.data() + (size_t)slice * (size_t)n * 8; // interleaved R, G, B, alpha
+
+    for (int j = begin; j < end; ++j)
+    {
+        // The four channels run side by side: each step of the running sums is one vector step.
+        const float* x = polar.data() + (size_t)j * (size_t)n * 4;
+
+        // One-sided exponential blur around the circle: the sum over the bins further round, weighted
+        // (1 - e) e^n; the backward running sum with the wrap-around term carried in.
+        __m128 run = _mm_setzero_ps();
+        for (int k = n - 1; k >= 0; --k)
+            run = _mm_add_ps(_mm_loadu_ps(x + 4 * k), _mm_mul_ps(decayBlur, run));
+        __m128 carry = _mm_mul_ps(run, wrap);
+        for (int k = n - 1; k >= 0; --k)
+        {
+            carry = _mm_add_ps(_mm_loadu_ps(x + 4 * k), _mm_mul_ps(decayBlur, carry));
+            _mm_storeu_ps(y + 4 * k, _mm_mul_ps(share, carry));
+        }
+
+        const double noiseHere = noise[(size_t)j];
+        if (0.9 * m > 0.0)
+        {
+            // Streaks: a decaying running maximum along the following bins, with the groove noise; the
+            // first pass only brings the maximum round the circle.
+            const double b = std::min((1.0 + 0.25 * m * noiseHere) * 0.4 * spread, 0.12 * n);
+            const __m128 decay = _mm_set1_ps((float)std::exp(-1.0 / std::max(0.25, b)));
+            const __m128 pull = _mm_set1_ps((float)(0.9 * m));
+            __m128 streak = _mm_setzero_ps();
+            for (int k = n - 1; k >= 0; --k)
+                streak = _mm_max_ps(_mm_loadu_ps(y + 4 * k), _mm_mul_ps(decay, streak));
+            for (int k = n - 1; k >= 0; --k)
+            {
+                const __m128 v = _mm_loadu_ps(y + 4 * k);
+                streak = _mm_max_ps(v, _mm_mul_ps(decay, streak));
+                _mm_storeu_ps(y + 4 * k, _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(streak, v), pull)));
+            }
+            const float gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
+            for (int k = 0; k < n; ++k)
+            {
+                float* c = y + 4 * k;
+                c[0] *= gain, c[1] *= gain, c[2] *= gain;
+                const float luma = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = std::max(0.0f, luma + (c[ch] - luma) * saturate);
+            }
+        }
+
+        std::uint32_t* dst = blurred.data() + (size_t)j * (size_t)n;
+        for (int k = 0; k < n; ++k)
+        {
+            const float* c = y + 4 * k;
+            const std::uint32_t alpha = (std::uint32_t)std::clamp(c[3] + 0.5f, 0.0f, 255.0f);
+            std::uint32_t pixel = alpha << 24;
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                std::uint32_t v = encode[(size_t)(4095.0f * std::clamp(c[ch], 0.0f, 1.0f) + 0.5f)];
+                if (alpha < 255)
+                    v = (v * alpha + 127) / 255;
+                pixel |= v << (16 - 8 * ch);
+            }
+            dst[k] = pixel;
+        }
+    }
+}
+
+void DiscRenderer::outputRows(int begin, int end)
+{
+    const float s = effectiveScale, inverse = 1.0f / s;
+    const float limit = (float)size - 1.001f;
+    const int n = polarAngles;
+    const float rowLimit = (float)polarRows - 1.001f;
+    const bool useMap = mapExists, blurredNow = pass.blurredNow;
+    const bool turning = pass.turning;
+    const float cosPhi = (float)pass.cosPhi, sinPhi = (float)pass.sinPhi, turn = (float)pass.turn;
+    const float blurReach = (float)(twoPi * s * pass.blur);
+    const float* m = map.data();
+
+    for (int row = begin; row < end; ++row)
+    {
+        std::uint32_t* out = pass.out + (size_t)row * (size_t)pass.outStride;
+        if (!pictureHasDisc) // the pixels outside the ring area are the scaled disc's, once per scale
+            std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
+        const std::uint32_t* discRow = disc.data() + (size_t)row * (size_t)size;
+        const float y0 = ((float)row + 0.5f) * inverse - (float)centre;
+        const RingPixel* p = ringPixels.data() + rowStart[(size_t)row];
+        const RingPixel* last = ringPixels.data() + rowStart[(size_t)row + 1];
+        for (; p != last; ++p)
+        {
+            float dx = 0.0f, dy = 0.0f, dTheta = 0.0f, dr = 0.0f;
+            if (useMap)
+            {
+                const int r0 = p->radiusBin, r1 = std::min(r0 + 1, 63);
+                const int a0 = p->angleBin, a1 = (a0 + 1) & 255;
+                const __m128 fr = _mm_set1_ps((float)p->radiusFraction * (1.0f / 256.0f));
+                const __m128 fa = _mm_set1_ps((float)p->angleFraction * (1.0f / 256.0f));
+                const __m128 m00 = _mm_loadu_ps(m + ((size_t)r0 * 256 + (size_t)a0) * 4);
+                const __m128 m01 = _mm_loadu_ps(m + ((size_t)r0 * 256 + (size_t)a1) * 4);
+                const __m128 m10 = _mm_loadu_ps(m + ((size_t)r1 * 256 + (size_t)a0) * 4);
+                const __m128 m11 = _mm_loadu_ps(m + ((size_t)r1 * 256 + (size_t)a1) * 4);
+                const __m128 top = _mm_add_ps(m00, _mm_mul_ps(_mm_sub_ps(m01, m00), fa));
+                const __m128 bottom = _mm_add_ps(m10, _mm_mul_ps(_mm_sub_ps(m11, m10), fa));
+                alignas(16) float v[4];
+                _mm_store_ps(v, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fr)));
+                dx = v[0], dy = v[1], dTheta = v[2], dr = v[3];
+            }
+            const float o = blurredNow ? smoothstepf((p->radius * blurReach - 0.8f) / 1.7f) : 0.0f;
+            std::uint32_t sharp = discRow[p->column], result = sharp;
+            if (o < 1.0f && (turning || useMap))
+            {
+                const float x = ((float)p->column + 0.5f) * inverse - (float)centre + dx, y = y0 + dy;
+                const float sx =
+                    std::clamp((x * cosPhi + y * sinPhi + (float)centre) * s - 0.5f, 0.0f, limit);
+                const float sy =
+                    std::clamp((y * cosPhi - x * sinPhi + (float)centre) * s - 0.5f, 0.0f, limit);
+                sharp = bilinear(disc.data(), size, sx, sy);
+            }
+            if (o > 0.0f)
+            {
+                const float ry = std::clamp((p->radius + dr - (float)innerEdge) * s, 0.0f, rowLimit);
+                float ax = p->angle + dTheta - turn + 2.0f; // above 0: the turn and dTheta are within 1
+                ax = (ax - (float)(int)ax) * (float)n - 0.5f + (float)n;
+                const int whole = (int)ax;
+                const int i0 = whole & (n - 1), i1 = (whole + 1) & (n - 1);
+                const int iy = (int)ry;
+                const std::uint32_t fx = weight8(ax - (float)whole), fy = weight8(ry - (float)iy);
+                const std::uint32_t* b0 = blurred.data() + (size_t)iy * (size_t)n;
+                const std::uint32_t* b1 = b0 + n;
+                const std::uint32_t blur = lerp8(lerp8(b0[i0], b0[i1], fx), lerp8(b1[i0], b1[i1], fx), fy);
+                result = o >= 1.0f ? blur : lerp8(sharp, blur, (std::uint32_t)(256.0f * o + 0.5f));
+            }
+            else
+                result = sharp;
+            out[p->column] = result;
+        }
+    }
+}
+} // namespace bchw

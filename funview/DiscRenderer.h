@@ -1,0 +1,134 @@
+#pragma once
+
+#include "funview/DiscRings.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bchw
+{
+// Renders the spinning disc: the disc art turned by the display angle, blurred around the circle in
+// proportion to the true speed, and with its ring area bent by the sound's height field. The motion blur is
+// made in polar coordinates (where a turn is a shift) and only remade when the blur changes noticeably; the
+// per-pixel work is table-driven and split into row ranges, all but the last run on a thread pool while the
+// calling thread computes the last one and then waits for the others. The result is a square picture of
+// P x P pixels, P = round(W * scale / 2) for art W pixels wide, which the panel draws at 368 x 368 units.
+class DiscRenderer
+{
+public:
+    // What one frame needs from the panel and the disc's motion.
+    struct Frame
+    {
+        float scale = 1.0f;           // drawing scale (physical pixels per unit)
+        double amountDisplay = 0.0;   // 0..100
+        double modeDisplay = 0.0;     // 0..1
+        double slowLight = 0.0;       // light level
+        double reflectionPhase = 0.0; // radians
+        double displayAngle = 0.0;    // turns
+        double speed = 0.0;           // true speed, turns per second
+        bool active = false;          // reflections on, amount above 0.05 and sound present
+    };
+
+    // pool may be null: then every range is computed on the calling thread. slices >= 1.
+    DiscRenderer(juce::ThreadPool* pool, int slices);
+    ~DiscRenderer();
+
+    // The number of row ranges for this machine: the processor cores, 2..4.
+    static int slicesForThisMachine();
+    // The pool's thread count for this machine: cores - 1, 1..3.
+    static int poolThreadsForThisMachine();
+
+    void setArt(const juce::Image& discArt);
+    // Makes the scaled disc and the polar set-up for the drawing scale (nothing when unchanged).
+    void prepare(float scale);
+    // Renders a frame; false when nothing was rendered (no disc art, or the same full blur as last time).
+    bool render(const Frame& frame, DiscRings& rings);
+    void clearRendered() noexcept { rendered = false; }
+    bool isRendered() const noexcept { return rendered; }
+
+    // The picture to draw: the rendered one while rendered, else the scaled disc.
+    const juce::Image& getPicture() const noexcept { return rendered ? picture : scaled; }
+    const juce::Image& getScaledDisc() const noexcept { return scaled; }
+    const juce::Image& getRenderedPicture() const noexcept { return picture; }
+
+    // Geometry of the current set-up.
+    int getSize() const noexcept { return size; }
+    float getEffectiveScale() const noexcept { return effectiveScale; }
+    int getPolarRows() const noexcept { return polarRows; }
+    int getPolarAngles() const noexcept { return polarAngles; }
+    bool hasDisplacement() const noexcept { return mapExists; }
+    const std::vector<float>& getDisplacementMap() const noexcept { return map; }
+    double getBlurredFor() const noexcept { return blurredFor; }
+    // Remakes the blurred polar copy for the blur value d (0..1): a step of render, open for measuring.
+    void remakeBlurredCopy(double d);
+
+private:
+    struct RingPixel
+    {
+        std::uint16_t column;
+        std::uint8_t radiusBin, radiusFraction, angleBin, angleFraction;
+        std::uint16_t unused;
+        float angle;  // turns
+        float radius; // units
+    };
+    enum class Stage
+    {
+        blur,
+        output
+    };
+    class SliceJob;
+
+    juce::ThreadPool* pool;
+    const int slices;
+    std::vector<std::unique_ptr<SliceJob>> jobs;
+    std::atomic<int> outstanding{0};
+    juce::WaitableEvent finished;
+
+    juce::Image art;
+    float lastScale = -1.0f;
+    int size = 0;
+    float effectiveScale = 1.0f;
+    juce::Image scaled, picture;
+    std::vector<std::uint32_t> disc; // scaled disc, premultiplied ARGB, size x size
+    bool rendered = false, fullBlurRendered = false;
+    bool pictureHasDisc = false; // the picture's pixels outside the ring area are set
+
+    bool polarReady = false;
+    std::vector<RingPixel> ringPixels;
+    std::vector<int> rowStart; // size + 1 offsets into ringPixels
+    std::array<float, 256> decode{};
+    int polarRows = 0, polarAngles = 0;
+    std::vector<float> noise;           // per polar row
+    std::vector<float> polar;           // rows x angles x (R, G, B linear 0..1, alpha 0..255)
+    std::vector<std::uint32_t> blurred; // rows x angles, premultiplied ARGB
+    std::vector<float> scratch;         // per slice: angles x 8 floats
+    std::array<std::uint8_t, 4096> encode{};
+    double encodeExponent = -1.0;
+    std::vector<float> map; // 64 x 256 x (dx, dy, dtheta, dr)
+    bool mapExists = false;
+    double blurredFor = -1.0, blurWeight = 0.0;
+
+    // This frame's values for the row ranges.
+    struct Pass
+    {
+        bool blurredNow = false, turning = false;
+        double blur = 0.0, turn = 0.0, cosPhi = 1.0, sinPhi = 0.0;
+        std::uint32_t* out = nullptr;
+        int outStride = 0;
+    } pass;
+
+    void setUpPolar();
+    void preparePolar(); // the polar set-up once per size
+    void buildEncodeTable(double exponent);
+    void buildDisplacement(const Frame& frame, const float* heights, double strength, double weight);
+    void runSlices(Stage stage, int rows);
+    void work(Stage stage, int begin, int end, int slice);
+    void blurRows(int begin, int end, int slice);
+    void outputRows(int begin, int end);
+};
+} // namespace bchw

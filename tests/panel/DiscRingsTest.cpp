@@ -1,0 +1,161 @@
+// The sound rings against a synthetic display ring, and the height field made from them.
+#include "funview/DiscRings.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+using bchw::DiscRings;
+using boomcurl::DisplayRing;
+
+namespace
+{
+constexpr double rate = 48000.0;
+// Trigger square wave, rising where (k - phase) % period == 0; the period divides the ring's length.
+constexpr std::int64_t period = 512;
+constexpr std::int64_t phase = 77;
+
+std::unique_ptr<DisplayRing> makeRing(std::uint32_t writeIndex)
+{
+    auto ring = std::make_unique<DisplayRing>();
+    ring->writeIndex = writeIndex;
+    ring->sampleRate = (float)rate;
+    for (std::uint32_t k = 0; k < DisplayRing::size; ++k)
+    {
+        // Two lanes of scattered values with both signs, the trigger a square wave.
+        ring->lanes[0][k] = (float)((std::int64_t)((k * 7919u) % 2001u) - 1000) / 1000.0f;
+        ring->lanes[1][k] = (float)((std::int64_t)((k * 104729u) % 1999u) - 999) / 2000.0f;
+        ring->lanes[2][k] =
+            (((std::int64_t)k - phase) % period + period) % period < period / 2 ? 0.5f : -0.5f;
+    }
+    return ring;
+}
+
+std::uint32_t wrapped(std::int64_t position)
+{
+    return (std::uint32_t)((position % 65536 + 65536) % 65536);
+}
+} // namespace
+
+TEST(DiscFeed, SnapshotsStartAtARisingZeroCrossingAndKeepEachBinsLargestSample)
+{
+    // A write index near the start, so the windows reach back across the wrap.
+    for (const std::uint32_t writeIndex : {3000u, 40000u})
+    {
+        SCOPED_TRACE(writeIndex);
+        auto ring = makeRing(writeIndex);
+        DiscRings rings;
+        rings.feed(*ring, 1.0 / 60.0, true);
+        for (int i = 0; i < DiscRings::count; ++i)
+        {
+            SCOPED_TRACE(i);
+            const auto& r = rings.getRing(i);
+            const bool inner = i < DiscRings::innerCount;
+            const std::int64_t length = inner ? 2880 : 1440; // 0.06 s and 0.03 s at 48 kHz
+            const std::int64_t delay = std::lround(r.index * 0.028 * rate);
+            const std::int64_t start = (std::int64_t)writeIndex - length - delay;
+            // The square wave rises at every position congruent to the phase: the nearest one at or
+            // before the start (always within the 0.0427 s look-back here).
+            const std::int64_t trigger = start - (((start - phase) % period) + period) % period;
+            const float* lane = ring->lanes[inner ? 0 : 1];
+            std::array<float, 256> raw{};
+            for (int j = 0; j < 256; ++j)
+            {
+                float best = 0.0f;
+                for (std::int64_t s = length * j / 256; s < length * (j + 1) / 256; ++s)
+                {
+                    const float v = lane[wrapped(trigger + s)];
+                    if (std::abs(v) > std::abs(best))
+                        best = v;
+                }
+                raw[(size_t)j] = best;
+            }
+            for (int j = 0; j < 238; ++j)
+                ASSERT_EQ(r.snapshot[(size_t)j], raw[(size_t)j]) << "bin " << j;
+            // The closure: the last 18 bins are drawn towards bin 0, the last one most.
+            for (int k = 238; k < 256; ++k)
+            {
+                const float f = (k - 238) / 18.0f;
+                ASSERT_FLOAT_EQ(r.snapshot[(size_t)k], raw[(size_t)k] + (raw[0] - raw[(size_t)k]) * f * f)
+                    << k;
+            }
+            // The shown waveform glides by 1 - e^(-9 dt).
+            const float h = (float)(1.0 - std::exp(-9.0 / 60.0));
+            EXPECT_NEAR(r.shown[10], r.snapshot[10] * h, 1e-6f);
+        }
+    }
+}
+
+TEST(DiscFeed, EnergyIsTheRecentOutputLevelAndSilenceGivesZero)
+{
+    auto ring = makeRing(20000);
+    for (std::int64_t k = 20000 - 374; k < 20000; ++k)
+    {
+        ring->lanes[0][k] = 0.25f;
+        ring->lanes[1][k] = 0.25f;
+    }
+    ring->lanes[0][20000 - 375] = std::numeric_limits<float>::infinity(); // outside the window
+    DiscRings rings;
+    rings.feed(*ring, 1.0 / 60.0, true);
+    EXPECT_NEAR(rings.getEnergy(), 1.2f, 1e-5f);
+    EXPECT_TRUE(rings.anyLevelAbove(0.01f));
+
+    // A non-finite sample in the window is skipped.
+    ring->lanes[1][20000 - 3] = std::numeric_limits<float>::quiet_NaN();
+    rings.feed(*ring, 1.0 / 60.0, true);
+    EXPECT_NEAR(rings.getEnergy(), 1.2f, 1e-5f);
+
+    DiscRings silent;
+    silent.feed(*ring, 1.0 / 60.0, false);
+    EXPECT_EQ(silent.getEnergy(), 0.0f);
+    for (int i = 0; i < DiscRings::count; ++i)
+        for (float v : silent.getRing(i).snapshot)
+            ASSERT_EQ(v, 0.0f);
+    EXPECT_FALSE(silent.anyLevelAbove(0.0f));
+}
+
+TEST(DiscFeed, HostileRingValuesStayFinite)
+{
+    auto ring = makeRing(123);
+    ring->sampleRate = std::numeric_limits<float>::quiet_NaN();
+    for (std::uint32_t k = 0; k < DisplayRing::size; k += 3)
+        ring->lanes[k % 2][k] = std::numeric_limits<float>::infinity();
+    DiscRings rings;
+    rings.feed(*ring, std::numeric_limits<double>::infinity(), true);
+    rings.buildHeightField();
+    EXPECT_TRUE(std::isfinite(rings.getEnergy()));
+    for (int k = 0; k < 64 * 256 * 2; ++k)
+        ASSERT_TRUE(std::isfinite(rings.getHeightTable()[k]));
+}
+
+TEST(DiscHeightField, RowWeightsSumToOneAndTheSlopeIsTheDifferenceOfTheNeighbouringRows)
+{
+    DiscRings rings;
+    for (int b = 0; b < DiscRings::rows; ++b)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < DiscRings::count; ++i)
+            sum += rings.rowWeight(b, i);
+        EXPECT_NEAR(sum, 1.0f, 1e-5f);
+    }
+    auto ring = makeRing(30000);
+    for (int i = 0; i < 30; ++i)
+        rings.feed(*ring, 1.0 / 60.0, true);
+    rings.buildHeightField();
+    const float* t = rings.getHeightTable();
+    for (int b = 0; b < DiscRings::rows; ++b)
+        for (int k = 0; k < DiscRings::bins; k += 17)
+        {
+            const float above = t[(std::min(b + 1, 63) * 256 + k) * 2];
+            const float below = t[(std::max(b - 1, 0) * 256 + k) * 2];
+            ASSERT_EQ(t[(b * 256 + k) * 2 + 1], above - below);
+            ASSERT_LE(std::abs(t[(b * 256 + k) * 2]), 42.0f);
+        }
+    // A single ring's shape shows most at rows near its radius.
+    bool any = false;
+    for (int k = 0; k < 256; ++k)
+        any = any || t[(20 * 256 + k) * 2] != 0.0f;
+    EXPECT_TRUE(any);
+}
