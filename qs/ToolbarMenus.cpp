@@ -98,7 +98,8 @@ juce::PopupMenu Toolbar::createSaveMenu(bool ownPreset)
 
 void Toolbar::showSaveMenu()
 {
-    auto menu = createSaveMenu(session.getSummary().currentIsUserPreset);
+    // Whether the active preset is one of the user's files asks the file system: only as the menu opens.
+    auto menu = createSaveMenu(session.isUserPresetInFolder(session.getCurrentPreset()));
     const float w = (float)getWidth();
     showMenu(menu, {w - 224.0f, 0.0f, 216.0f, 29.0f}, 216,
              [](Toolbar& toolbar, int chosen)
@@ -109,7 +110,7 @@ void Toolbar::showSaveMenu()
                  case saveItem:
                      if (s.saveCurrent())
                          break;
-                     if (s.getSummary().currentIsUserPreset)
+                     if (s.isUserPresetInFolder(s.getCurrentPreset()))
                          toolbar.showNotice(
                              "The preset wasn't saved",
                              "It can't be written. Check that the presets folder isn't read-only.");
