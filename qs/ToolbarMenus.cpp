@@ -23,6 +23,7 @@ void Toolbar::showMenu(juce::PopupMenu& menu, juce::Rectangle<float> target, int
             .withTargetScreenArea(localAreaToGlobal(target).getSmallestIntegerContainer())
             .withMinimumWidth(minimumWidth)
             .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards);
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
     menu.showMenuAsync(menuOptions,
                        [safe, result = std::move(result)](int chosen)
                        {
@@ -34,6 +35,10 @@ void Toolbar::showMenu(juce::PopupMenu& menu, juce::Rectangle<float> target, int
                            result(*toolbar, chosen);
                            toolbar->tickNow();
                        });
+    // The menu's window is modal as soon as it is shown; kept so that only this menu is closed with the
+    // toolbar, never the menus of other editors in the same process.
+    if (auto* window = juce::Component::getCurrentlyModalComponent(); window != modalBefore)
+        menuWindow = window;
 }
 
 juce::PopupMenu Toolbar::createPresetMenu(const std::vector<Session::PresetListEntry>& list,
