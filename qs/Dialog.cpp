@@ -113,6 +113,7 @@ juce::String Dialog::getShownTitle() const
 void Dialog::validate()
 {
     const bool hadNote = note.isNotEmpty();
+    const auto hadConfirmText = confirmText;
     if (options.validate)
     {
         const auto verdict = options.validate(field.getText());
@@ -122,7 +123,8 @@ void Dialog::validate()
     }
     else
         confirmAllowed = true;
-    if (hadNote != note.isNotEmpty())
+    // The card grows with the note, and the buttons' widths follow the confirm button's text.
+    if (hadNote != note.isNotEmpty() || hadConfirmText != confirmText)
         layOut();
     repaint();
 }

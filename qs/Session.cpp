@@ -403,8 +403,6 @@ Session::Summary Session::getSummary() const
     s.edited = isEdited();
     s.canUndo = !slot.undo.empty();
     s.canRedo = !slot.redo.empty();
-    s.current = slot.current.ref;
-    s.currentIsUserPreset = isUserPresetInFolder(s.current);
     s.activeSlot = active;
     s.changeCount = changeCount.load();
     return s;

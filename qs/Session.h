@@ -106,14 +106,12 @@ public:
     int getChangeCount() const { return changeCount.load(); }
 
     // What a view of the session shows, read together under one hold of the lock so that the values
-    // belong to one moment.
+    // belong to one moment. Read many times a second: nothing in it touches the file system.
     struct Summary
     {
         juce::String displayName, undoDescription, redoDescription;
         bool edited = false, canUndo = false, canRedo = false;
-        bool currentIsUserPreset = false; // isUserPresetInFolder of the active preset
         int activeSlot = 0, changeCount = 0;
-        PresetRef current;
     };
     Summary getSummary() const;
 

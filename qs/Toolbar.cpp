@@ -43,9 +43,13 @@ Toolbar::Toolbar(Session& s, Options o) : session(s), options(std::move(o)), tip
 
 Toolbar::~Toolbar()
 {
-    // A menu of ours still open would outlive the editor on the screen.
-    if (menuOpen)
-        juce::PopupMenu::dismissAllActiveMenus();
+    // A menu of ours still open would outlive the editor on the screen. Escape closes it (and any submenu)
+    // at once, as the user would; its result then finds the toolbar gone and is dropped.
+    if (auto* window = menuWindow.getComponent(); window != nullptr && menuOpen)
+    {
+        window->setLookAndFeel(nullptr);
+        window->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    }
     if (auto* parent = tip.getParentComponent())
         parent->removeChildComponent(&tip);
     if (dialog != nullptr)

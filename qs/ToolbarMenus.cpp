@@ -23,6 +23,7 @@ void Toolbar::showMenu(juce::PopupMenu& menu, juce::Rectangle<float> target, int
             .withTargetScreenArea(localAreaToGlobal(target).getSmallestIntegerContainer())
             .withMinimumWidth(minimumWidth)
             .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards);
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
     menu.showMenuAsync(menuOptions,
                        [safe, result = std::move(result)](int chosen)
                        {
@@ -34,6 +35,10 @@ void Toolbar::showMenu(juce::PopupMenu& menu, juce::Rectangle<float> target, int
                            result(*toolbar, chosen);
                            toolbar->tickNow();
                        });
+    // The menu's window is modal as soon as it is shown; kept so that only this menu is closed with the
+    // toolbar, never the menus of other editors in the same process.
+    if (auto* window = juce::Component::getCurrentlyModalComponent(); window != modalBefore)
+        menuWindow = window;
 }
 
 juce::PopupMenu Toolbar::createPresetMenu(const std::vector<Session::PresetListEntry>& list,
@@ -98,7 +103,8 @@ juce::PopupMenu Toolbar::createSaveMenu(bool ownPreset)
 
 void Toolbar::showSaveMenu()
 {
-    auto menu = createSaveMenu(session.getSummary().currentIsUserPreset);
+    // Whether the active preset is one of the user's files asks the file system: only as the menu opens.
+    auto menu = createSaveMenu(session.isUserPresetInFolder(session.getCurrentPreset()));
     const float w = (float)getWidth();
     showMenu(menu, {w - 224.0f, 0.0f, 216.0f, 29.0f}, 216,
              [](Toolbar& toolbar, int chosen)
@@ -109,7 +115,7 @@ void Toolbar::showSaveMenu()
                  case saveItem:
                      if (s.saveCurrent())
                          break;
-                     if (s.getSummary().currentIsUserPreset)
+                     if (s.isUserPresetInFolder(s.getCurrentPreset()))
                          toolbar.showNotice(
                              "The preset wasn't saved",
                              "It can't be written. Check that the presets folder isn't read-only.");

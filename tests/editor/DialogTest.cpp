@@ -4,6 +4,7 @@
 #include "ToolbarWindow.h"
 
 #include "plugin/Parameters.h"
+#include "qs/TextFit.h"
 
 namespace
 {
@@ -260,4 +261,43 @@ TEST_F(ToolbarWindow, ASaveThatCannotBeWrittenSaysSo)
     EXPECT_EQ(openDialog()->getShownTitle(), "The preset wasn't saved");
     EXPECT_EQ(openDialog()->getOptions().message, "The presets folder can't be created.");
     EXPECT_TRUE(session().isEdited());
+}
+
+TEST_F(ToolbarWindow, TheButtonsFollowTheConfirmTextWithoutANote)
+{
+    qs::Dialog::Options o;
+    o.title = "Export";
+    o.hasTextField = true;
+    o.text = "a";
+    o.confirmText = "Go";
+    o.validate = [](const juce::String& text) {
+        return qs::Dialog::Verdict{{}, text.length() > 1 ? "Export everything" : "Go", true};
+    };
+    toolbar().showDialog(std::move(o));
+    ASSERT_TRUE(waitForDialog());
+    auto* d = openDialog();
+    const auto card = d->getCardBounds();
+    const auto shortConfirm = d->getConfirmBounds(), shortCancel = d->getCancelBounds();
+
+    // Each text change: same card, the confirm button keeps its right edge and fits its new text, and
+    // the cancel button stays left of it with the same gap.
+    for (const auto& [keys, text] : {std::pair<const char*, const char*>{"b", "Export everything"},
+                                     std::pair<const char*, const char*>{"BackSpace", "Go"}})
+    {
+        SCOPED_TRACE(text);
+        xinput::tapKey(keys);
+        xinput::settle();
+        ASSERT_EQ(d->getConfirmText(), text);
+        EXPECT_TRUE(d->getNote().isEmpty());
+        EXPECT_EQ(d->getCardBounds(), card);
+        const auto confirm = d->getConfirmBounds(), cancel = d->getCancelBounds();
+        EXPECT_FLOAT_EQ(confirm.getRight(), shortConfirm.getRight());
+        EXPECT_FLOAT_EQ(confirm.getY(), shortConfirm.getY());
+        EXPECT_FLOAT_EQ(confirm.getX() - cancel.getRight(), shortConfirm.getX() - shortCancel.getRight());
+        EXPECT_FLOAT_EQ(cancel.getWidth(), shortCancel.getWidth());
+        const float textWidth = qs::fontOf(toolbar().getOptions().typeface, 13.0f).getStringWidthFloat(text);
+        EXPECT_NEAR(confirm.getWidth(), textWidth + 28.0f, 0.01f);
+    }
+    EXPECT_EQ(d->getConfirmBounds(), shortConfirm);
+    EXPECT_GT(shortConfirm.getX(), card.getCentreX()) << "the short button sits at the right";
 }

@@ -167,17 +167,32 @@ TEST_F(ToolbarWindow, ClicksActOnReleaseOverTheSameButtonMenusOnPress)
     EXPECT_EQ(session().getDisplayName(), "Full Reset");
 
     // The name opens its menu on the press and stays drawn pressed until the menu closes.
+    // The pointer leaves the toolbar while the menu is open, so that only the press overlay darkens the
+    // button: black at 4 % over the toolbar, gone once the menu has closed.
+    const auto nameArea = t.getButtonBounds(Toolbar::nameButton);
+    const juce::Point<int> overlayPixel((int)nameArea.getX() + 3, (int)nameArea.getCentreY());
+    ASSERT_LT((float)overlayPixel.x + 1.0f, t.getShownNameBounds().getX()) << "a pixel clear of the text";
+    const auto pixelNow = [&] { return snapshot(1.0f).getPixelAt(overlayPixel.x, overlayPixel.y); };
     press(Toolbar::nameButton);
     ASSERT_TRUE(xinput::waitFor([] { return menuShowing(); }));
     EXPECT_TRUE(t.isMenuOpen());
     release();
-    xinput::settle(200);
+    xinput::moveTo({1500, 1100});
+    xinput::settle(400);
     EXPECT_TRUE(menuShowing());
     EXPECT_EQ(t.getPressedButton(), Toolbar::nameButton);
+    const auto pressedPixel = pixelNow();
     xinput::tapKey("Escape");
     ASSERT_TRUE(xinput::waitFor([&] { return !t.isMenuOpen(); }));
     EXPECT_EQ(t.getPressedButton(), 0);
     EXPECT_FALSE(menuShowing());
+    xinput::settle(500); // the overlay fades out
+    const auto restingPixel = pixelNow();
+    const auto expectedPressed = restingPixel.overlaidWith(juce::Colours::black.withAlpha(0.04f));
+    EXPECT_LT(pressedPixel.getBrightness(), restingPixel.getBrightness());
+    EXPECT_NEAR(pressedPixel.getRed(), expectedPressed.getRed(), 2);
+    EXPECT_NEAR(pressedPixel.getGreen(), expectedPressed.getGreen(), 2);
+    EXPECT_NEAR(pressedPixel.getBlue(), expectedPressed.getBlue(), 2);
 
     // Choosing an item loads it: header, "Full Reset", "Original".
     chooseFromMenu(Toolbar::nameButton, 2);
@@ -280,6 +295,26 @@ TEST_F(ToolbarWindow, SizeMenuTicksTheSizeAndResizesAfterClosing)
         describe(linesOf(toolbar().createMoreMenu())),
         "Interface size|75%=101|100%=102 v|125%=103|150%=104|200%=105|Learn more=2|-|BoomCurl v1.1.0=5 off");
 
+    // Whether a menu is still there (shown or not yet deleted) when the editor changes size.
+    struct ResizeWatch : juce::ComponentListener
+    {
+        qs::Toolbar* toolbar = nullptr;
+        int resizes = 0;
+        bool menuAtResize = false;
+        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+        {
+            if (!wasResized)
+                return;
+            ++resizes;
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                menuAtResize |= desktop.getComponent(i)->getName() == "menu";
+            menuAtResize |= menuShowing() || toolbar->isMenuOpen();
+        }
+    } watch;
+    watch.toolbar = &toolbar();
+    editor->addComponentListener(&watch);
+
     click(Toolbar::moreButton);
     ASSERT_TRUE(xinput::waitFor([] { return menuShowing(); }));
     xinput::settle(300);
@@ -289,6 +324,9 @@ TEST_F(ToolbarWindow, SizeMenuTicksTheSizeAndResizesAfterClosing)
     clickMenuItem(3, 1); // 150 %
     ASSERT_TRUE(xinput::waitFor([this] { return editor->getWidth() == 1350; }));
     EXPECT_EQ(editor->getHeight(), 795);
+    editor->removeComponentListener(&watch);
+    EXPECT_GE(watch.resizes, 1);
+    EXPECT_FALSE(watch.menuAtResize) << "resized while a menu was still there";
     EXPECT_FALSE(menuShowing());
     EXPECT_FALSE(toolbar().isMenuOpen());
     EXPECT_EQ(bcui::EditorSettings::readScale(), 1.5f);
@@ -313,13 +351,30 @@ TEST_F(ToolbarWindow, UpdateItemOnlyWithANewestVersionAndMenusCloseWithTheEditor
               "#Preset|Save=1|Save as new" + ellipsis + "=2|-|Rename" + ellipsis + "=3 off|Delete" +
                   ellipsis + "=4 off|-|Show presets folder=5");
 
-    // A menu left open when the editor closes goes with it, and its late result is dropped.
+    // A menu left open when the editor closes goes with it, and its late result is dropped. A menu of
+    // someone else in the same process (another editor's) stays open.
     press(Toolbar::saveButton);
     ASSERT_TRUE(xinput::waitFor([] { return menuShowing(); }));
     release();
+    ASSERT_EQ(menuWindows().size(), 1u);
+    juce::Component::SafePointer<juce::Component> ours(menuWindows().front());
+    int foreignResult = -1;
+    juce::PopupMenu foreign;
+    foreign.addItem(1, "Elsewhere");
+    foreign.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({1200, 600, 40, 20}),
+                          [&](int chosen) { foreignResult = chosen; });
+    ASSERT_TRUE(xinput::waitFor([] { return menuWindows().size() == 2; }));
+    juce::Component::SafePointer<juce::Component> theirs(
+        menuWindows().back() == ours.getComponent() ? menuWindows().front() : menuWindows().back());
     editor.reset();
+    EXPECT_TRUE(ours == nullptr || !ours->isVisible()) << "ours is hidden at once";
+    ASSERT_NE(theirs.getComponent(), nullptr);
+    EXPECT_TRUE(theirs->isVisible()) << "another's menu stays";
+    EXPECT_EQ(foreignResult, -1);
+    juce::PopupMenu::dismissAllActiveMenus();
     deliverPendingMessages();
     EXPECT_TRUE(xinput::waitFor([] { return !menuShowing(); }));
+    EXPECT_EQ(foreignResult, 0);
 }
 
 TEST_F(ToolbarWindow, TheMakerLogoIsDrawnOpaqueAtItsPlace)

@@ -128,15 +128,13 @@ TEST_F(PresetLibrary, TheGroupedReadAgreesWithTheSingleReads)
         EXPECT_EQ(s.redoDescription, session->getRedoDescription());
         EXPECT_EQ(s.activeSlot, session->getActiveSlot());
         EXPECT_EQ(s.changeCount, session->getChangeCount());
-        EXPECT_EQ(s.current.file, session->getCurrentPreset().file);
-        EXPECT_EQ(s.currentIsUserPreset, session->isUserPresetInFolder(session->getCurrentPreset()));
     };
     agree("fresh");
     gesture("drive", 0.7f);
     agree("turned");
     ASSERT_EQ(session->saveAsNew("Kick"), "");
     agree("saved");
-    EXPECT_TRUE(session->getSummary().currentIsUserPreset);
+    EXPECT_TRUE(session->isUserPresetInFolder(session->getCurrentPreset()));
     session->undo();
     agree("undone");
     session->selectSlot(1);
