@@ -116,10 +116,16 @@ TEST(HostedEditor, StandaloneShowsTheEditorAndQuitsOnClose)
     int status = -1;
     if (window != 0)
     {
-        // The editor fills the window below the app's own strip.
-        juce::Thread::sleep(500);
+        // The editor fills the window below the app's own strip (the window gets its size once the editor
+        // is built, which takes a while on a busy machine).
         XWindowAttributes attributes{};
-        XGetWindowAttributes(display, window, &attributes);
+        for (int i = 0; i < 200; ++i)
+        {
+            XGetWindowAttributes(display, window, &attributes);
+            if (attributes.width >= 900 && attributes.height >= 530)
+                break;
+            juce::Thread::sleep(50);
+        }
         EXPECT_GE(attributes.width, 900);
         EXPECT_GE(attributes.height, 530);
 
