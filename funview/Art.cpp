@@ -130,13 +130,6 @@ juce::Rectangle<int> Art::leverFrameSource(int frame) noexcept
             L::leverFrameWidth, L::leverFrameHeight};
 }
 
-juce::Rectangle<float> Art::leverFramePlace(int frame) noexcept
-{
-    frame = juce::jlimit(0, L::leverFrames - 1, frame);
-    return halfUnits(L::leverLeft * L::pixelsPerUnit, L::leverFrameTop(frame) * L::pixelsPerUnit,
-                     L::leverFrameWidth, L::leverFrameHeight);
-}
-
 juce::Rectangle<float> Art::leverShadowPlace(float handleY) noexcept
 {
     return halfUnits(L::leverShadowLeft * L::pixelsPerUnit,

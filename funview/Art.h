@@ -51,9 +51,8 @@ public:
     std::array<juce::Image, layout::leverFrames> leverFrames; // each sharing the lever sheet's pixels
     const juce::Image& leverFrame(int frame) const noexcept;
 
-    // Lever frame k's pixels in the lever sheet (k clamped to 0..60) and its place for a given frame.
+    // Lever frame k's pixels in the lever sheet (k clamped to 0..60).
     static juce::Rectangle<int> leverFrameSource(int frame) noexcept;
-    static juce::Rectangle<float> leverFramePlace(int frame) noexcept;
     // The lever shadow's place for a handle centre at y (panel units).
     static juce::Rectangle<float> leverShadowPlace(float handleY) noexcept;
     // A cable part's place on the panel.

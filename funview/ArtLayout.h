@@ -68,10 +68,6 @@ inline float leverHandleY(int frame)
 {
     return 398.0f - 5.0f * (float)frame;
 }
-inline float leverFrameTop(int frame)
-{
-    return 382.5f - 5.0f * (float)frame;
-}
 constexpr int leverShadowWidth = 86, leverShadowHeight = 67;
 constexpr float leverShadowLeft = 656.5f, leverShadowAbove = 16.5f;
 constexpr float leverSlotTop = 82.0f, leverSlotBottom = 414.0f;

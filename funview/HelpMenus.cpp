@@ -1,15 +1,13 @@
 #include "funview/HelpMenus.h"
 
 #include "funview/LearnMoreItem.h"
+#include "ui/Fonts.h"
 #include "ui/LookAndFeel.h"
 
 namespace bclearn
 {
 namespace
 {
-// Width of the tick column the look-and-feel reserves beside a ticked item's text.
-constexpr int tickColumn = 18;
-
 using SharedLookAndFeel = juce::SharedResourcePointer<bcui::LookAndFeel>;
 } // namespace
 
@@ -26,10 +24,8 @@ juce::PopupMenu buildHelpMenu(const juce::String& title, bool withReset, HelpPai
     {
         menu.addSeparator();
         bcui::addSectionHeader(menu, "Learn more");
-        menu.addCustomItem(
-            learnMoreItem,
-            std::make_unique<LearnMoreItem>(std::move(pairs), SharedLookAndFeel()->getPopupMenuFont()),
-            nullptr, "Learn more");
+        menu.addCustomItem(learnMoreItem, std::make_unique<LearnMoreItem>(std::move(pairs), bcui::menuFont()),
+                           nullptr, "Learn more");
     }
     return menu;
 }
@@ -46,14 +42,14 @@ juce::PopupMenu buildDiscMenu(bool reflectionsOn, bool spinOn)
 
 int minimumMenuWidth(const juce::PopupMenu& menu)
 {
-    const auto font = SharedLookAndFeel()->getPopupMenuFont();
+    const auto font = bcui::menuFont();
     int width = 0;
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
     {
         const auto& item = it.getItem();
         if (item.isTicked || item.subMenu != nullptr)
             width = std::max(width, bcui::LookAndFeel::menuWidthForText(font.getStringWidthFloat(item.text)) +
-                                        tickColumn);
+                                        bcui::LookAndFeel::menuMarkColumn);
     }
     return width;
 }

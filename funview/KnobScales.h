@@ -1,5 +1,7 @@
 #pragma once
 
+#include "funview/ArtLayout.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -27,7 +29,7 @@ struct KnobScale
 // in radians with y down.
 inline float knobAngle(float p) noexcept
 {
-    return 2.3561945f + 4.712389f * p;
+    return (float)(layout::travelStart + layout::travelSpan * (double)p);
 }
 
 // Draws a knob's scale centred on (cx, cy), in panel units; normalise maps a plain value to 0..1.

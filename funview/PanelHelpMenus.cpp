@@ -1,10 +1,11 @@
 // The panel's right-click menus: which one a point opens, and what their results do to the panel.
+#include "funview/ArtLayout.h"
 #include "funview/FunView.h"
 #include "funview/HelpMenus.h"
 
 namespace
 {
-constexpr juce::Point<float> discCentre{450.0f, 248.0f};
+constexpr juce::Point<float> discCentre{bchw::layout::discCentreX, bchw::layout::discCentreY};
 constexpr float discHubRadius = 60.0f, discRingRadius = 182.0f;
 } // namespace
 

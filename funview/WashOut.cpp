@@ -12,8 +12,12 @@ void blurLine(const float* src, float* dst, int n, int stride, int r)
 {
     const float weight = 1.0f / (float)(2 * r + 1);
     const auto at = [&](int i) { return src[(size_t)std::clamp(i, 0, n - 1) * (size_t)stride]; };
-    double sum = 0.0;
-    for (int k = -r; k <= r; ++k)
+    // The window around sample 0, edges repeated, at a cost bounded by the line's length whatever the
+    // radius: taps -r..0 are all src[0], taps 1..r the samples themselves up to the last one, which stands
+    // in for the taps past the end.
+    const int inside = std::min(r, n - 1);
+    double sum = (double)(r + 1) * (double)at(0) + (double)std::max(0, r - n + 1) * (double)at(n - 1);
+    for (int k = 1; k <= inside; ++k)
         sum += at(k);
     for (int i = 0; i < n; ++i)
     {

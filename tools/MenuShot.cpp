@@ -26,6 +26,21 @@ constexpr Target targets[] = {
     {"disc", 570.0f, 248.0f},
 };
 
+// Runs the framework's messages until done() holds, for at most two seconds (timers keep posting, so the
+// queue itself need never run dry).
+template <typename Done>
+bool pumpMessagesUntil(Done done)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    }
+    return true;
+}
 } // namespace
 
 juce::StringArray targetNames()
@@ -50,8 +65,8 @@ juce::Image shoot(BoomCurlAudioProcessorEditor& editor, juce::Point<float> panel
     // The menus open at the pointer, as after a real click.
     juce::Desktop::setMousePosition(panel.localPointToGlobal(panelPoint).roundToInt());
     panel.openHelpMenu(panelPoint);
-    auto* menu = bclearn::openMenuWindow();
-    if (menu == nullptr)
+    juce::Component* menu = nullptr;
+    if (!pumpMessagesUntil([&] { return (menu = bclearn::openMenuWindow()) != nullptr; }))
     {
         error = "No menu opens there.";
         return {};
@@ -80,11 +95,17 @@ juce::Image shoot(BoomCurlAudioProcessorEditor& editor, juce::Point<float> panel
         g.setOpacity(1.0f); // the shadow leaves its colour's alpha behind
         g.drawImageAt(menuImage, menuArea.getX(), menuArea.getY());
     }
-    // Closed, the menu window goes with the message that reports the (empty) result.
+    // Closed, the menu window (hidden at once) is deleted with the message that reports the (empty) result.
     juce::PopupMenu::dismissAllActiveMenus();
-    while (juce::dispatchNextMessageOnSystemQueue(true))
-    {
-    }
+    pumpMessagesUntil(
+        []
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent(i); c != nullptr && c->getName() == "menu")
+                    return false;
+            return true;
+        });
     return picture;
 }
 } // namespace menushot

@@ -73,7 +73,7 @@ void LookAndFeel::drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Re
     }
 
     const bool hasSubMenu = item.subMenu != nullptr;
-    const int reserved = item.isTicked || hasSubMenu ? 18 : 0;
+    const int reserved = item.isTicked || hasSubMenu ? menuMarkColumn : 0;
     g.setFont(getPopupMenuFont());
     g.setColour(item.isEnabled ? enabledText : disabledText);
     g.drawText(

@@ -34,6 +34,8 @@ public:
 
     // Width of a menu item or header whose text measures textWidth in the menu font.
     static int menuWidthForText(float textWidth) noexcept;
+    // Width kept free beside a ticked item's text (or one with a submenu) for its mark.
+    static constexpr int menuMarkColumn = 18;
 };
 
 // Adds a section header that measures and draws itself through the menu's look-and-feel with the header

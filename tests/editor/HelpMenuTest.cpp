@@ -5,6 +5,7 @@
 #include "funview/HelpMenus.h"
 #include "funview/HelpTexts.h"
 #include "funview/LearnMoreItem.h"
+#include "support/LearnMoreRuns.h"
 #include "support/Messages.h"
 #include "support/TempHome.h"
 #include "support/XInput.h"
@@ -280,20 +281,16 @@ TEST_F(HelpMenu, ExplanationsShowTermsAndTextsAsParagraphs)
     mode->getIdealSize(w, h);
     EXPECT_EQ(mode->getHeight(), h);
     EXPECT_GE(mode->getWidth(), w);
-    // The terms in the term colour, the texts in the text colour.
-    int termAttributes = 0;
-    for (int i = 0; i < mode->getText().getNumAttributes(); ++i)
-    {
-        const auto& attribute = mode->getText().getAttribute(i);
-        const auto piece =
-            mode->getText().getText().substring(attribute.range.getStart(), attribute.range.getEnd());
-        const bool isTerm = piece.startsWith("Unipolar") || piece.startsWith("Bipolar");
-        termAttributes += isTerm ? 1 : 0;
-        EXPECT_EQ(attribute.colour.getARGB(),
-                  isTerm ? bclearn::LearnMoreItem::termColourArgb : bclearn::LearnMoreItem::textColourArgb)
-            << piece;
-    }
-    EXPECT_EQ(termAttributes, 2);
+    // As laid out in the open menu: each paragraph's term and separator in the term colour, then its text in
+    // the text colour.
+    const juce::Colour termColour(bclearn::LearnMoreItem::termColourArgb),
+        textColour(bclearn::LearnMoreItem::textColourArgb);
+    const std::vector<std::pair<juce::Colour, juce::String>> expected = {
+        {termColour, "Unipolar" + dash.trimEnd()},
+        {textColour, "Wavefold variation A."},
+        {termColour, "Bipolar" + dash.trimEnd()},
+        {textColour, "Wavefold variation B."}};
+    EXPECT_EQ(testsupport::colouredPieces(*mode), expected);
     closeMenus();
 
     menu = menuAt({874, 34});

@@ -10,7 +10,7 @@ namespace
 {
 namespace L = bchw::layout;
 
-TEST(Art, OneInstanceWhileHeldAndFreedWithTheLastHolder)
+TEST(SharedArt, OneInstanceWhileHeldAndFreedWithTheLastHolder)
 {
     std::weak_ptr<const bchw::Art> watch;
     {
@@ -28,7 +28,7 @@ TEST(Art, OneInstanceWhileHeldAndFreedWithTheLastHolder)
     EXPECT_TRUE(again->background.isValid());
 }
 
-TEST(Art, PicturesHaveTheirSheetSizes)
+TEST(SharedArt, PicturesHaveTheirSheetSizes)
 {
     const auto art = bchw::Art::shared();
     ASSERT_TRUE(art->background.isValid());
@@ -56,7 +56,7 @@ TEST(Art, PicturesHaveTheirSheetSizes)
     EXPECT_EQ(art->disc.getBounds(), juce::Rectangle<int>(0, 0, 736, 736));
 }
 
-TEST(Art, FrameTablesAreTheOnesTheArtWasMadeFor)
+TEST(SharedArt, FrameTablesAreTheOnesTheArtWasMadeFor)
 {
     const auto art = bchw::Art::shared();
     for (size_t k = 0; k < L::knobs.size(); ++k)
@@ -72,7 +72,7 @@ TEST(Art, FrameTablesAreTheOnesTheArtWasMadeFor)
     }
 }
 
-TEST(Art, FrameTableReaderTakesLittleEndianPairsOfExactlyTheRightSize)
+TEST(SharedArt, FrameTableReaderTakesLittleEndianPairsOfExactlyTheRightSize)
 {
     std::array<L::FramePosition, L::pointerFrames> table{};
     std::vector<unsigned char> bytes(1024, 0);
@@ -113,7 +113,7 @@ juce::Point<double> centroid(const juce::Image& image, juce::Rectangle<int> area
 }
 
 // Drawn where the panel draws it, each frame's pointer mark lies on its knob at the frame's angle.
-TEST(Art, EachKnobFrameLandsOnItsAngle)
+TEST(SharedArt, EachKnobFrameLandsOnItsAngle)
 {
     const auto art = bchw::Art::shared();
     for (size_t k = 0; k < L::knobs.size(); ++k)
@@ -138,23 +138,21 @@ TEST(Art, EachKnobFrameLandsOnItsAngle)
     }
 }
 
-TEST(Art, LeverFramesAndPartsSitAtTheirAnchors)
+TEST(SharedArt, LeverFramesAndPartsSitAtTheirAnchors)
 {
     struct Case
     {
         int frame;
         juce::Rectangle<int> source;
-        float top;
     };
-    const Case cases[] = {{0, {0, 0, 82, 62}, 382.5f},           {7, {7 * 82, 0, 82, 62}, 347.5f},
-                          {8, {0, 62, 82, 62}, 342.5f},          {60, {4 * 82, 7 * 62, 82, 62}, 82.5f},
-                          {61, {4 * 82, 7 * 62, 82, 62}, 82.5f}, {-3, {0, 0, 82, 62}, 382.5f}};
+    const Case cases[] = {{0, {0, 0, 82, 62}},
+                          {7, {7 * 82, 0, 82, 62}},
+                          {8, {0, 62, 82, 62}},
+                          {60, {4 * 82, 7 * 62, 82, 62}},
+                          {61, {4 * 82, 7 * 62, 82, 62}},
+                          {-3, {0, 0, 82, 62}}};
     for (const auto& c : cases)
-    {
         EXPECT_EQ(bchw::Art::leverFrameSource(c.frame), c.source) << c.frame;
-        EXPECT_EQ(bchw::Art::leverFramePlace(c.frame), juce::Rectangle<float>(659.0f, c.top, 41.0f, 31.0f))
-            << c.frame;
-    }
     EXPECT_EQ(bchw::Art::leverShadowPlace(398.0f), juce::Rectangle<float>(656.5f, 381.5f, 43.0f, 33.5f));
     EXPECT_EQ(bchw::Art::cablePlace(0), juce::Rectangle<float>(865.5f, 26.0f, 17.0f, 33.0f));
     EXPECT_EQ(bchw::Art::cablePlace(3), juce::Rectangle<float>(860.0f, 24.0f, 32.0f, 162.0f));
@@ -164,7 +162,7 @@ TEST(Art, LeverFramesAndPartsSitAtTheirAnchors)
 namespace
 {
 // The frames as pictures of their own show exactly their cell of the sheet.
-TEST(Art, FramePicturesAreTheirSheetCells)
+TEST(SharedArt, FramePicturesAreTheirSheetCells)
 {
     const auto art = bchw::Art::shared();
     const auto sameAsCell = [](const juce::Image& frame, const juce::Image& sheet, juce::Rectangle<int> cell)

@@ -3,6 +3,7 @@
 #include "funview/HelpMenus.h"
 #include "funview/LearnMoreItem.h"
 #include "plugin/PluginProcessor.h"
+#include "support/LearnMoreRuns.h"
 #include "support/Messages.h"
 #include "ui/Fonts.h"
 #include "ui/LookAndFeel.h"
@@ -19,26 +20,7 @@ namespace
 {
 const juce::Colour termColour(LearnMoreItem::termColourArgb), textColour(LearnMoreItem::textColourArgb);
 
-// The layout's glyph runs read back as text, consecutive runs of one colour joined: what the reader sees
-// in each colour, in order.
-std::vector<std::pair<juce::Colour, juce::String>> colouredPieces(const LearnMoreItem& item)
-{
-    std::vector<std::pair<juce::Colour, juce::String>> pieces;
-    const auto all = item.getText().getText();
-    const auto& layout = item.getLayout();
-    for (int l = 0; l < layout.getNumLines(); ++l)
-        for (auto* run : layout.getLine(l).runs)
-        {
-            const auto text = all.substring(run->stringRange.getStart(), run->stringRange.getEnd());
-            if (!pieces.empty() && pieces.back().first == run->colour)
-                pieces.back().second += text;
-            else
-                pieces.emplace_back(run->colour, text);
-        }
-    for (auto& piece : pieces)
-        piece.second = piece.second.trim();
-    return pieces;
-}
+using testsupport::colouredPieces;
 
 // The menu's items in order, as (id, text, enabled, ticked, custom) rows.
 struct Row

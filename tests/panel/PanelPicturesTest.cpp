@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -231,24 +232,32 @@ TEST(PanelPictures, HubShowsTheArtInItsCentreAndNothingOutsideItsRing)
             return hub.image.getPixelAt((int)std::floor((x - hub.place.getX()) * s),
                                         (int)std::floor((y - hub.place.getY()) * s));
         };
-        // In the hole the art itself: at scale 2 the art's own pixel, at 1 the panel's background picture
-        // there would differ (its platter), so compare with the art's 2 x 2 average.
+        // The art's colour under a point: at scale 2 the art's own pixel, at 1 the average of its 2 x 2
+        // (the panel's background picture there would differ: its platter).
+        const auto artAt = [&](float x, float y)
+        {
+            const int n = 2 / (int)s;
+            const int ax = (int)std::floor(x * s) * n, ay = (int)std::floor(y * s) * n;
+            std::array<float, 3> rgb{};
+            for (int dy = 0; dy < n; ++dy)
+                for (int dx = 0; dx < n; ++dx)
+                {
+                    const auto c = art->background.getPixelAt(ax + dx, ay + dy);
+                    rgb[0] += c.getRed(), rgb[1] += c.getGreen(), rgb[2] += c.getBlue();
+                }
+            for (auto& v : rgb)
+                v /= (float)(n * n);
+            return rgb;
+        };
+        // In the hole the art itself.
         for (const auto& [x, y] :
              {std::pair{450.2f, 248.2f}, std::pair{440.7f, 250.3f}, std::pair{455.1f, 240.6f}})
         {
             const auto got = pixel(x, y);
             EXPECT_EQ(got.getAlpha(), 255);
-            const int ax = (int)std::floor(x * s) * (2 / (int)s), ay = (int)std::floor(y * s) * (2 / (int)s);
-            float r = 0, g = 0;
-            const int n = 2 / (int)s;
-            for (int dy = 0; dy < n; ++dy)
-                for (int dx = 0; dx < n; ++dx)
-                {
-                    const auto c = art->background.getPixelAt(ax + dx, ay + dy);
-                    r += c.getRed(), g += c.getGreen();
-                }
-            EXPECT_NEAR(got.getRed(), r / (float)(n * n), 3.0f) << x << ", " << y;
-            EXPECT_NEAR(got.getGreen(), g / (float)(n * n), 3.0f) << x << ", " << y;
+            const auto expected = artAt(x, y);
+            EXPECT_NEAR(got.getRed(), expected[0], 3.0f) << x << ", " << y;
+            EXPECT_NEAR(got.getGreen(), expected[1], 3.0f) << x << ", " << y;
         }
         // The ring is opaque; beyond radius 60 nothing.
         for (const float angle : {0.3f, 1.9f, 3.5f, 5.0f})
@@ -259,9 +268,24 @@ TEST(PanelPictures, HubShowsTheArtInItsCentreAndNothingOutsideItsRing)
                       0)
                 << angle;
         }
-        // The ring between 15 and 28 is see-through: a white veil over the art, not the art itself.
-        const auto veil = pixel(450 + 21, 248);
-        EXPECT_EQ(veil.getAlpha(), 255); // the art underneath is opaque
+        // The ring between 15 and 28 is see-through: the art under a faint white veil (with the sheen). The
+        // art there is light, so the veil lifts each channel by a few levels: clearly more than a copy of the
+        // art (which matches within rounding, as in the hole) and far less than an opaque or stronger fill.
+        for (const float angle : {0.4f, 2.0f, 3.6f, 5.2f})
+        {
+            const float x = 450 + 21 * std::cos(angle), y = 248 + 21 * std::sin(angle);
+            const auto got = pixel(x, y);
+            EXPECT_EQ(got.getAlpha(), 255) << angle; // the art underneath is opaque
+            const auto under = artAt(x, y);
+            const float channels[] = {(float)got.getRed(), (float)got.getGreen(), (float)got.getBlue()};
+            for (size_t c = 0; c < 3; ++c)
+            {
+                const float gap = 255.0f - under[c], lift = channels[c] - under[c];
+                ASSERT_GT(gap, 20.0f) << "the art under the veil is too light to show it, angle " << angle;
+                EXPECT_GE(lift, 1.5f) << "gap " << gap << ", angle " << angle << ", channel " << c;
+                EXPECT_LE(lift, 0.3f * gap) << "gap " << gap << ", angle " << angle << ", channel " << c;
+            }
+        }
     }
 }
 
