@@ -67,7 +67,7 @@ void TintedSprite::set(juce::Colour colour, float tint) noexcept
     shownColour = argb;
     shownTint = tint;
     const float c[] = {colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue()};
-    const juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData data(picture, juce::Image::BitmapData::readWrite);
     const float* in = terms.data();
     for (int y = 0; y < data.height; ++y)
     {
@@ -75,10 +75,12 @@ void TintedSprite::set(juce::Colour colour, float tint) noexcept
         for (int x = 0; x < data.width; ++x, in += termsPerPixel)
         {
             const float alpha = in[0];
+            if (alpha <= 0.0f)
+                continue; // clear whatever the colour
             juce::uint8 v[3];
             for (int ch = 0; ch < 3; ++ch)
-                v[ch] = (juce::uint8)juce::jlimit(
-                    0.0f, alpha, std::round(in[1 + ch] + tint * (c[ch] * in[4 + ch] - in[7 + ch])));
+                v[ch] = (juce::uint8)(
+                    juce::jlimit(0.0f, alpha, in[1 + ch] + tint * (c[ch] * in[4 + ch] - in[7 + ch])) + 0.5f);
             row[x].setARGB((juce::uint8)alpha, v[0], v[1], v[2]);
         }
     }
