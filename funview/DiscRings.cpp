@@ -65,7 +65,9 @@ void DiscRings::feed(const boomcurl::DisplayRing& ring, double dt, bool audioPre
 {
     using boomcurl::DisplayRing;
     const float sr = ring.sampleRate.load(std::memory_order_relaxed);
-    const double rate = std::isfinite(sr) ? std::max((double)sr, 8000.0) : 8000.0;
+    // The rate comes from the host: it is held to a plausible range so that the window lengths and delays
+    // below stay small whole numbers.
+    const double rate = std::isfinite(sr) ? std::clamp((double)sr, 8000.0, 1.0e6) : 8000.0;
     const std::uint32_t p = ring.writeIndex.load(std::memory_order_acquire) & DisplayRing::mask;
     const float h = (float)(1.0 - std::exp(-9.0 * std::clamp(std::isfinite(dt) ? dt : 0.0, 0.0, 1.0)));
     const float* trigger = ring.lanes[DisplayRing::rawLow];
@@ -95,12 +97,19 @@ void DiscRings::feed(const boomcurl::DisplayRing& ring, double dt, bool audioPre
             {
                 const std::int64_t from = length * j / bins;
                 const std::int64_t to = std::max(length * (j + 1) / bins, from + 1);
+                bool finite = true;
                 for (std::int64_t s = from; s < to; ++s)
                 {
                     const float v = lane[at(x + s)];
-                    if (std::abs(v) > std::abs(best) && std::isfinite(v))
+                    if (!std::isfinite(v))
+                        finite = false;
+                    else if (std::abs(v) > std::abs(best))
                         best = v;
                 }
+                // The largest sample of a bin holding an infinity (or no number) is not finite: the bin
+                // shows nothing.
+                if (!finite)
+                    best = 0.0f;
             }
             r.snapshot[(size_t)j] = best;
             squares += (double)best * best;

@@ -208,13 +208,20 @@ void FunView::repaintChanged(std::uint32_t forced)
     put(Key() << (std::int64_t)(plugged > 0.5f) << (std::int64_t)(hovered == hitCable)); // 8 cable
     put(Key() << normalised(amountParam));                                               // 9 amount text
     {
-        Key k; // 10 meter
-        for (int i = 0; i < 22; ++i)
-            k << (std::int64_t)std::lround(255.0f * juce::jlimit(0.0f, 1.0f, meterLevel - (float)i));
+        Key k; // 10 meter: the colours of the lit columns only
         const auto& lights = discModel->motion;
-        k << lights.getTint();
+        bool lit = false;
         for (int i = 0; i < 22; ++i)
-            k << (std::int64_t)lights.getLightColour(i).getARGB();
+        {
+            k << (std::int64_t)std::lround(255.0f * juce::jlimit(0.0f, 1.0f, meterLevel - (float)i));
+            if (PanelPainter::meterBrightness(meterLevel, i) >= 0.03f)
+            {
+                k << (std::int64_t)lights.getLightColour(i).getARGB();
+                lit = true;
+            }
+        }
+        if (lit)
+            k << lights.getTint();
         put(k);
     }
     put(Key()

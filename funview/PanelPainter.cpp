@@ -23,26 +23,6 @@ juce::Colour lightColour(const bchw::DiscMotion& lights, int index)
     const auto c = lights.getLightColour(index);
     return c.isTransparent() ? juce::Colours::white : c;
 }
-
-std::uint64_t keyOf(juce::Colour c, float tint, float scale)
-{
-    return ((std::uint64_t)c.getARGB() << 32) ^ ((std::uint64_t)std::lround(tint * 65536.0f) << 8) ^
-           (std::uint64_t)std::lround(scale * 64.0f);
-}
-
-// A sprite is drawn into a picture at device resolution whose top left sits on a whole device pixel.
-juce::Image spriteCanvas(juce::Rectangle<float> units, float scale, juce::Point<int>& origin)
-{
-    const auto pixels = (units * scale).getSmallestIntegerContainer();
-    origin = pixels.getPosition();
-    return juce::Image(juce::Image::ARGB, std::max(1, pixels.getWidth()), std::max(1, pixels.getHeight()),
-                       true);
-}
-
-void prepareSpriteGraphics(juce::Graphics& g, juce::Point<int> origin, float scale)
-{
-    g.addTransform(juce::AffineTransform::scale(scale).translated((float)-origin.x, (float)-origin.y));
-}
 } // namespace
 
 PanelPainter::PanelPainter(FunView& v)
@@ -171,56 +151,44 @@ void PanelPainter::prepare(float s)
             along += gw + gap;
         }
     }
-    meterKey = lampKey = 0;
+    prepareLights(s);
 }
 
-void PanelPainter::prepareMeter(float s)
+float PanelPainter::meterBrightness(float level, int column) noexcept
 {
-    const auto& lights = view.discModel->motion;
-    const float t = lights.getTint();
-    std::uint64_t key = 0;
-    for (int i = 0; i < 22; ++i)
-        key = key * 1099511628211ULL ^ keyOf(lights.getLightColour(i), t, s);
-    if (key == meterKey)
-        return;
-    meterKey = key;
-    for (int i = 0; i < 22; ++i)
+    return juce::jlimit(0.0f, 1.0f, level - (float)column) * (0.82f + 0.18f * (float)column / 22.0f);
+}
+
+juce::Rectangle<float> PanelPainter::meterColumnArea(int column)
+{
+    return {600.0f + 8.6f * (float)column - 3.0f, 462.0f - 3.0f, 4.3f + 6.0f, 21.0f + 6.0f};
+}
+
+juce::Rectangle<float> PanelPainter::lampArea()
+{
+    return {815.0f, 23.0f, 22.0f, 22.0f};
+}
+
+void PanelPainter::drawMeterColumn(juce::Graphics& g, int column, juce::Colour c, float t)
+{
+    // At full brightness: the column is drawn with its brightness as opacity.
+    const float left = 600.0f + 8.6f * (float)column;
+    for (int j = 0; j < 4; ++j)
     {
-        const auto c = lightColour(lights, i);
-        auto& sprite = meterColumns[(size_t)i];
-        const float left = 600.0f + 8.6f * (float)i;
-        sprite.image =
-            spriteCanvas({left - 3.0f, 462.0f - 3.0f, 4.3f + 6.0f, 21.0f + 6.0f}, s, sprite.origin);
-        juce::Graphics g(sprite.image);
-        prepareSpriteGraphics(g, sprite.origin, s);
-        // At full brightness: the column is drawn with its brightness as opacity.
-        for (int j = 0; j < 4; ++j)
-        {
-            const float cx = left + 4.3f * (float)(j % 2), cy = 462.0f + 7.0f * (float)j;
-            g.setColour(towards(juce::Colours::white, c, t).withAlpha(0.1f));
-            g.fillEllipse(juce::Rectangle<float>(4.6f, 4.6f).withCentre({cx, cy}));
-            juce::ColourGradient dot(towards(juce::Colours::white, c, 0.45f * t), cx - 0.2f, cy - 0.3f,
-                                     towards(juce::Colour(0xffe2e6ec), c, t).withAlpha(0.9f), cx + 1.25f,
-                                     cy - 0.3f, true);
-            dot.addColour(0.7, towards(juce::Colours::white, c, 0.75f * t));
-            g.setGradientFill(dot);
-            g.fillEllipse(juce::Rectangle<float>(2.7f, 2.7f).withCentre({cx, cy}));
-        }
+        const float cx = left + 4.3f * (float)(j % 2), cy = 462.0f + 7.0f * (float)j;
+        g.setColour(towards(juce::Colours::white, c, t).withAlpha(0.1f));
+        g.fillEllipse(juce::Rectangle<float>(4.6f, 4.6f).withCentre({cx, cy}));
+        juce::ColourGradient dot(towards(juce::Colours::white, c, 0.45f * t), cx - 0.2f, cy - 0.3f,
+                                 towards(juce::Colour(0xffe2e6ec), c, t).withAlpha(0.9f), cx + 1.25f,
+                                 cy - 0.3f, true);
+        dot.addColour(0.7, towards(juce::Colours::white, c, 0.75f * t));
+        g.setGradientFill(dot);
+        g.fillEllipse(juce::Rectangle<float>(2.7f, 2.7f).withCentre({cx, cy}));
     }
 }
 
-void PanelPainter::prepareLamp(float s)
+void PanelPainter::drawLamp(juce::Graphics& g, juce::Colour c, float t)
 {
-    const auto& lights = view.discModel->motion;
-    const float t = lights.getTint();
-    const auto key = keyOf(lights.getLightColour(bchw::DiscMotion::lampLight), t, s);
-    if (key == lampKey)
-        return;
-    lampKey = key;
-    const auto c = lightColour(lights, bchw::DiscMotion::lampLight);
-    lamp.image = spriteCanvas({815.0f, 23.0f, 22.0f, 22.0f}, s, lamp.origin);
-    juce::Graphics g(lamp.image);
-    prepareSpriteGraphics(g, lamp.origin, s);
     const auto glowColour = towards(juce::Colours::white, c, t);
     g.setGradientFill(juce::ColourGradient(glowColour.withAlpha((juce::uint8)0x80), 826.0f, 34.0f,
                                            glowColour.withAlpha((juce::uint8)0), 835.0f, 34.0f, true));
@@ -232,13 +200,15 @@ void PanelPainter::prepareLamp(float s)
     g.fillEllipse(822.4f, 30.4f, 7.2f, 7.2f);
 }
 
-void PanelPainter::drawSprite(juce::Graphics& g, const Sprite& sprite, float opacity) const
+// The meter's columns and the lamp are made once per drawing scale; a frame only recolours, in place, the
+// lit ones whose colour or tint changed.
+void PanelPainter::prepareLights(float s)
 {
-    g.setOpacity(opacity);
-    g.drawImageTransformed(sprite.image,
-                           juce::AffineTransform::translation((float)sprite.origin.x, (float)sprite.origin.y)
-                               .scaled(1.0f / scale));
-    g.setOpacity(1.0f);
+    for (int i = 0; i < 22; ++i)
+        meterColumns[(size_t)i].prepare(meterColumnArea(i), s,
+                                        [i](juce::Graphics& g, juce::Colour c, float t)
+                                        { drawMeterColumn(g, i, c, t); });
+    lamp.prepare(lampArea(), s, &PanelPainter::drawLamp);
 }
 
 void PanelPainter::drawDevicePicture(juce::Graphics& g, const juce::Image& picture,
@@ -406,13 +376,15 @@ void PanelPainter::paintKnobs(juce::Graphics& g)
 
 void PanelPainter::paintMeter(juce::Graphics& g)
 {
-    prepareMeter(scale);
+    const auto& lights = view.discModel->motion;
     for (int i = 0; i < 22; ++i)
     {
-        const float b =
-            juce::jlimit(0.0f, 1.0f, view.meterLevel - (float)i) * (0.82f + 0.18f * (float)i / 22.0f);
-        if (b >= 0.03f)
-            drawSprite(g, meterColumns[(size_t)i], b);
+        const float b = meterBrightness(view.meterLevel, i);
+        if (b < 0.03f)
+            continue;
+        auto& column = meterColumns[(size_t)i];
+        column.set(lightColour(lights, i), lights.getTint());
+        column.draw(g, b);
     }
 }
 
@@ -420,8 +392,9 @@ void PanelPainter::paintLamp(juce::Graphics& g)
 {
     if (FunView::normalised(view.safetyParam) <= 0.5f)
         return;
-    prepareLamp(scale);
-    drawSprite(g, lamp, 1.0f);
+    const auto& lights = view.discModel->motion;
+    lamp.set(lightColour(lights, bchw::DiscMotion::lampLight), lights.getTint());
+    lamp.draw(g, 1.0f);
 }
 
 void PanelPainter::paintVersion(juce::Graphics& g)

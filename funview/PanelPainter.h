@@ -3,6 +3,7 @@
 #include "funview/IntroOverlay.h"
 #include "funview/PanelPictures.h"
 #include "funview/PanelTextLine.h"
+#include "funview/TintedSprite.h"
 #include "funview/TwoWayToggle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,20 +37,20 @@ public:
     static juce::Rectangle<int> areaOf(int index);
     // The drawing scale of the last paint (1 before the first).
     float drawingScale() const noexcept { return scale > 0.0f ? scale : 1.0f; }
+    // A meter column's brightness (0 = dark) at a meter level of 0..22; columns below 0.03 are not drawn.
+    static float meterBrightness(float level, int column) noexcept;
+    // A meter column at full brightness and the soft-clip lamp in the light colour c with tint t, in units,
+    // and the areas they cover.
+    static void drawMeterColumn(juce::Graphics& g, int column, juce::Colour c, float t);
+    static void drawLamp(juce::Graphics& g, juce::Colour c, float t);
+    static juce::Rectangle<float> meterColumnArea(int column);
+    static juce::Rectangle<float> lampArea();
     // What the intro's logo and glow cover at intro time d.
     juce::Rectangle<int> introArea(double d) const;
 
 private:
-    struct Sprite
-    {
-        juce::Image image;
-        juce::Point<int> origin; // device pixels at the drawing scale
-    };
-
     void prepare(float scale);
-    void prepareMeter(float scale);
-    void prepareLamp(float scale);
-    void drawSprite(juce::Graphics& g, const Sprite& sprite, float opacity) const;
+    void prepareLights(float scale);
     void drawDevicePicture(juce::Graphics& g, const juce::Image& picture, juce::Point<float> topLeft) const;
 
     void paintLever(juce::Graphics& g);
@@ -68,10 +69,8 @@ private:
     float scale = 0.0f; // of the pictures below
     juce::Image hubTextPicture;
 
-    std::array<Sprite, 22> meterColumns;
-    std::uint64_t meterKey = 0;
-    Sprite lamp;
-    std::uint64_t lampKey = 0;
+    std::array<bchw::TintedSprite, 22> meterColumns;
+    bchw::TintedSprite lamp;
 
     std::array<PanelTextLine, 7> valueTexts;
     std::array<float, 7> valueTextValues;

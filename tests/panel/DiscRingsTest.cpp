@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using bchw::DiscRings;
@@ -128,6 +129,63 @@ TEST(DiscFeed, HostileRingValuesStayFinite)
     EXPECT_TRUE(std::isfinite(rings.getEnergy()));
     for (int k = 0; k < 64 * 256 * 2; ++k)
         ASSERT_TRUE(std::isfinite(rings.getHeightTable()[k]));
+}
+
+TEST(DiscFeed, ABinWhoseLargestSampleIsNotFiniteShowsNothing)
+{
+    // Ring 0 (inner, no delay) at 48 kHz: 2880 samples in 256 bins, from the rising edge at or before its
+    // start; bin 5 covers its samples 56..67.
+    constexpr std::uint32_t writeIndex = 40000;
+    const std::int64_t start = (std::int64_t)writeIndex - 2880;
+    const std::int64_t trigger = start - (((start - phase) % period) + period) % period;
+    for (const float hostile :
+         {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::quiet_NaN()})
+    {
+        SCOPED_TRACE(hostile);
+        auto ring = makeRing(writeIndex);
+        DiscRings plain;
+        plain.feed(*ring, 1.0 / 60.0, true);
+        ring->lanes[0][wrapped(trigger + 60)] = hostile;
+        DiscRings rings;
+        rings.feed(*ring, 1.0 / 60.0, true);
+        const auto& r = rings.getRing(0);
+        ASSERT_NE(plain.getRing(0).snapshot[5], 0.0f);
+        EXPECT_EQ(r.snapshot[5], 0.0f);
+        EXPECT_EQ(r.snapshot[4], plain.getRing(0).snapshot[4]);
+        EXPECT_EQ(r.snapshot[6], plain.getRing(0).snapshot[6]);
+        EXPECT_TRUE(std::isfinite(r.level));
+    }
+}
+
+TEST(DiscFeed, AnAbsurdSampleRateIsHeldToAMillion)
+{
+    // A rate far beyond any real one feeds exactly like the highest the feed accepts.
+    auto ring = makeRing(50000);
+    ring->sampleRate = 1.0e6f;
+    DiscRings highest;
+    highest.feed(*ring, 1.0 / 60.0, true);
+    for (const float absurd : {1.0e30f, std::numeric_limits<float>::max()})
+    {
+        SCOPED_TRACE(absurd);
+        ring->sampleRate = absurd;
+        DiscRings rings;
+        rings.feed(*ring, 1.0 / 60.0, true);
+        EXPECT_EQ(rings.getEnergy(), highest.getEnergy());
+        for (int i = 0; i < DiscRings::count; ++i)
+            for (int k = 0; k < DiscRings::bins; ++k)
+                ASSERT_EQ(rings.getRing(i).snapshot[(size_t)k], highest.getRing(i).snapshot[(size_t)k])
+                    << "ring " << i << " bin " << k;
+    }
+    // The lowest accepted rate holds below it.
+    ring->sampleRate = 8000.0f;
+    DiscRings lowest;
+    lowest.feed(*ring, 1.0 / 60.0, true);
+    ring->sampleRate = 1.0e-30f;
+    DiscRings tiny;
+    tiny.feed(*ring, 1.0 / 60.0, true);
+    for (int k = 0; k < DiscRings::bins; ++k)
+        ASSERT_EQ(tiny.getRing(21).snapshot[(size_t)k], lowest.getRing(21).snapshot[(size_t)k]);
 }
 
 TEST(DiscHeightField, RowWeightsSumToOneAndTheSlopeIsTheDifferenceOfTheNeighbouringRows)
