@@ -543,7 +543,9 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
         }
 
         const double noiseHere = noise[(size_t)j];
-        if (0.9 * m > 0.0)
+        const bool streaks = 0.9 * m > 0.0;
+        float gain = 1.0f, saturate = 1.0f;
+        if (streaks)
         {
             // Streaks: a decaying running maximum along the following bins, with the groove noise; the
             // first pass only brings the maximum round the circle.
@@ -559,8 +561,8 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
                 streak = _mm_max_ps(v, _mm_mul_ps(decay, streak));
                 _mm_storeu_ps(y + 4 * k, _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(streak, v), pull)));
             }
-            const float gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
-            for (int k = 0; k < n; ++k)
+            gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
+            for (int k = 0; plainOutput && k < n; ++k)
             {
                 float* c = y + 4 * k;
                 c[0] *= gain, c[1] *= gain, c[2] *= gain;
@@ -571,6 +573,11 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
         }
 
         std::uint32_t* dst = blurred.data() + (size_t)j * (size_t)n;
+        if (!plainOutput)
+        {
+            packFour(y, dst, n, streaks, gain, saturate);
+            continue;
+        }
         for (int k = 0; k < n; ++k)
         {
             const float* c = y + 4 * k;
@@ -667,6 +674,53 @@ DiscRenderer::RowValues DiscRenderer::rowValues() const noexcept
     v.disc = disc.data();
     v.blurred = blurred.data();
     return v;
+}
+
+// The streaks' gain and saturation and the encoding of one blurred row, four bins at a time with the same
+// arithmetic as the plain per-bin loops in blurRows. n is a multiple of 4.
+void DiscRenderer::packFour(float* y, std::uint32_t* dst, int n, bool streaks, float gain,
+                            float saturate) const
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 gains = _mm_set1_ps(gain), saturation = _mm_set1_ps(saturate);
+    const __m128 steps = _mm_set1_ps(4095.0f), top = _mm_set1_ps(255.0f);
+    for (int k = 0; k < n; k += 4)
+    {
+        __m128 r = _mm_loadu_ps(y + 4 * k), g = _mm_loadu_ps(y + 4 * k + 4);
+        __m128 b = _mm_loadu_ps(y + 4 * k + 8), a = _mm_loadu_ps(y + 4 * k + 12);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        if (streaks)
+        {
+            r = _mm_mul_ps(r, gains), g = _mm_mul_ps(g, gains), b = _mm_mul_ps(b, gains);
+            const __m128 luma = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.2126f), r), _mm_mul_ps(_mm_set1_ps(0.7152f), g)),
+                _mm_mul_ps(_mm_set1_ps(0.0722f), b));
+            r = _mm_max_ps(_mm_add_ps(luma, _mm_mul_ps(_mm_sub_ps(r, luma), saturation)), zero);
+            g = _mm_max_ps(_mm_add_ps(luma, _mm_mul_ps(_mm_sub_ps(g, luma), saturation)), zero);
+            b = _mm_max_ps(_mm_add_ps(luma, _mm_mul_ps(_mm_sub_ps(b, luma), saturation)), zero);
+        }
+        alignas(16) std::int32_t channels[4][4];
+        _mm_store_si128((__m128i*)channels[0],
+                        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(steps, clamp4(r, zero, one)), half)));
+        _mm_store_si128((__m128i*)channels[1],
+                        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(steps, clamp4(g, zero, one)), half)));
+        _mm_store_si128((__m128i*)channels[2],
+                        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(steps, clamp4(b, zero, one)), half)));
+        _mm_store_si128((__m128i*)channels[3], _mm_cvttps_epi32(clamp4(_mm_add_ps(a, half), zero, top)));
+        for (int l = 0; l < 4; ++l)
+        {
+            const std::uint32_t alpha = (std::uint32_t)channels[3][l];
+            std::uint32_t pixel = alpha << 24;
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                std::uint32_t v = encode[(size_t)channels[ch][l]];
+                if (alpha < 255)
+                    v = (v * alpha + 127) / 255;
+                pixel |= v << (16 - 8 * ch);
+            }
+            dst[k + l] = pixel;
+        }
+    }
 }
 
 // Four ring pixels at a time, with the same arithmetic as plainPixel, in the same order, lane by lane; the

@@ -66,8 +66,8 @@ public:
     double getBlurredFor() const noexcept { return blurredFor; }
     // Remakes the blurred polar copy for the blur value d (0..1): a step of render, open for measuring.
     void remakeBlurredCopy(double d);
-    // Makes the output one pixel at a time with the plain per-pixel code instead of four at a time: the
-    // result is the same bit for bit; open for comparing the two.
+    // Makes the output and the blurred copy's encoding one pixel at a time with the plain code instead of
+    // four at a time: the result is the same bit for bit; open for comparing the two.
     void setPlainOutput(bool plain) noexcept { plainOutput = plain; }
 
 private:
@@ -141,6 +141,7 @@ private:
     void blurRows(int begin, int end, int slice);
     void outputRows(int begin, int end);
     void outputRowsPlain(int begin, int end);
+    void packFour(float* y, std::uint32_t* dst, int n, bool streaks, float gain, float saturate) const;
     struct RowValues;
     RowValues rowValues() const noexcept;
     std::uint32_t plainPixel(const RingPixel& p, const RowValues& v) const noexcept;
