@@ -676,6 +676,18 @@ DiscRenderer::RowValues DiscRenderer::rowValues() const noexcept
     return v;
 }
 
+// The output row, with the row's values set; the pixels outside the ring area are the scaled disc's, set once
+// per scale.
+std::uint32_t* DiscRenderer::startRow(int row, RowValues& v) const noexcept
+{
+    std::uint32_t* out = pass.out + (size_t)row * (size_t)pass.outStride;
+    if (!pictureHasDisc)
+        std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
+    v.discRow = disc.data() + (size_t)row * (size_t)size;
+    v.y0 = ((float)row + 0.5f) * v.inverse - (float)centre;
+    return out;
+}
+
 // The streaks' gain and saturation and the encoding of one blurred row, four bins at a time with the same
 // arithmetic as the plain per-bin loops in blurRows. n is a multiple of 4.
 void DiscRenderer::packFour(float* y, std::uint32_t* dst, int n, bool streaks, float gain,
@@ -747,11 +759,7 @@ void DiscRenderer::outputRows(int begin, int end)
 
     for (int row = begin; row < end; ++row)
     {
-        std::uint32_t* out = pass.out + (size_t)row * (size_t)pass.outStride;
-        if (!pictureHasDisc) // the pixels outside the ring area are the scaled disc's, once per scale
-            std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
-        v.discRow = disc.data() + (size_t)row * (size_t)size;
-        v.y0 = ((float)row + 0.5f) * v.inverse - (float)centre;
+        std::uint32_t* out = startRow(row, v);
         const __m128 y0 = _mm_set1_ps(v.y0);
         int i = rowStart[(size_t)row];
         const int last = rowStart[(size_t)row + 1];
@@ -803,20 +811,13 @@ void DiscRenderer::outputRows(int begin, int end)
                                    middle),
                         dx);
                     const __m128 y = _mm_add_ps(y0, dy);
-                    const __m128 sx = clamp4(
-                        _mm_sub_ps(
-                            _mm_mul_ps(
-                                _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, cosPhi), _mm_mul_ps(y, sinPhi)), middle),
-                                s),
-                            half),
-                        zero, limit);
-                    const __m128 sy = clamp4(
-                        _mm_sub_ps(
-                            _mm_mul_ps(
-                                _mm_add_ps(_mm_sub_ps(_mm_mul_ps(y, cosPhi), _mm_mul_ps(x, sinPhi)), middle),
-                                s),
-                            half),
-                        zero, limit);
+                    // A rotated position in units from the centre to its clamped place in the scaled disc.
+                    const auto source = [&](__m128 rotated) {
+                        return clamp4(_mm_sub_ps(_mm_mul_ps(_mm_add_ps(rotated, middle), s), half), zero,
+                                      limit);
+                    };
+                    const __m128 sx = source(_mm_add_ps(_mm_mul_ps(x, cosPhi), _mm_mul_ps(y, sinPhi)));
+                    const __m128 sy = source(_mm_sub_ps(_mm_mul_ps(y, cosPhi), _mm_mul_ps(x, sinPhi)));
                     sharp = bilinear4(v.disc, size, sx, sy);
                 }
                 else
@@ -885,11 +886,7 @@ void DiscRenderer::outputRowsPlain(int begin, int end)
     auto v = rowValues();
     for (int row = begin; row < end; ++row)
     {
-        std::uint32_t* out = pass.out + (size_t)row * (size_t)pass.outStride;
-        if (!pictureHasDisc) // the pixels outside the ring area are the scaled disc's, once per scale
-            std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
-        v.discRow = disc.data() + (size_t)row * (size_t)size;
-        v.y0 = ((float)row + 0.5f) * v.inverse - (float)centre;
+        std::uint32_t* out = startRow(row, v);
         const RingPixel* p = ringPixels.data() + rowStart[(size_t)row];
         const RingPixel* last = ringPixels.data() + rowStart[(size_t)row + 1];
         for (; p != last; ++p)

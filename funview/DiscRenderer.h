@@ -144,6 +144,7 @@ private:
     void packFour(float* y, std::uint32_t* dst, int n, bool streaks, float gain, float saturate) const;
     struct RowValues;
     RowValues rowValues() const noexcept;
+    std::uint32_t* startRow(int row, RowValues& v) const noexcept;
     std::uint32_t plainPixel(const RingPixel& p, const RowValues& v) const noexcept;
 };
 } // namespace bchw
