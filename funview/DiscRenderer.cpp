@@ -54,6 +54,61 @@ inline std::uint32_t bilinear(const std::uint32_t* pixels, int stride, float x, 
     return lerp8(lerp8(p[0], p[1], fx), lerp8(p[stride], p[stride + 1], fx), fy);
 }
 
+// Four pixels at a time: the same 8-bit blend as lerp8 per channel, with b's weights f (0..256) per pixel.
+inline __m128i lerp8x4(__m128i a, __m128i b, __m128i f) noexcept
+{
+    const __m128i f16 = _mm_unpacklo_epi16(_mm_packs_epi32(f, f), _mm_packs_epi32(f, f));
+    const __m128i fLow = _mm_unpacklo_epi32(f16, f16), fHigh = _mm_unpackhi_epi32(f16, f16);
+    const __m128i full = _mm_set1_epi16(256), zero = _mm_setzero_si128();
+    const __m128i low =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(full, fLow)),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), fLow)),
+                       8);
+    const __m128i high =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(full, fHigh)),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), fHigh)),
+                       8);
+    return _mm_packus_epi16(low, high);
+}
+
+// weight8 of four fractions.
+inline __m128i weight8x4(__m128 fraction) noexcept
+{
+    // The values are 0..256: a 16-bit minimum compares them whole.
+    return _mm_min_epi16(_mm_cvttps_epi32(_mm_mul_ps(fraction, _mm_set1_ps(256.0f))), _mm_set1_epi32(255));
+}
+
+inline __m128 clamp4(__m128 x, __m128 low, __m128 high) noexcept
+{
+    return _mm_min_ps(_mm_max_ps(x, low), high);
+}
+
+inline __m128i gather4(const std::uint32_t* pixels, const std::int32_t* index) noexcept
+{
+    return _mm_set_epi32((int)pixels[index[3]], (int)pixels[index[2]], (int)pixels[index[1]],
+                         (int)pixels[index[0]]);
+}
+
+// bilinear for four points.
+inline __m128i bilinear4(const std::uint32_t* pixels, int stride, __m128 x, __m128 y) noexcept
+{
+    const __m128i ix = _mm_cvttps_epi32(x), iy = _mm_cvttps_epi32(y);
+    const __m128i fx = weight8x4(_mm_sub_ps(x, _mm_cvtepi32_ps(ix)));
+    const __m128i fy = weight8x4(_mm_sub_ps(y, _mm_cvtepi32_ps(iy)));
+    alignas(16) std::int32_t cx[4], cy[4], i00[4], i01[4], i10[4], i11[4];
+    _mm_store_si128((__m128i*)cx, ix);
+    _mm_store_si128((__m128i*)cy, iy);
+    for (int l = 0; l < 4; ++l)
+    {
+        i00[l] = cy[l] * stride + cx[l];
+        i01[l] = i00[l] + 1;
+        i10[l] = i00[l] + stride;
+        i11[l] = i10[l] + 1;
+    }
+    return lerp8x4(lerp8x4(gather4(pixels, i00), gather4(pixels, i01), fx),
+                   lerp8x4(gather4(pixels, i10), gather4(pixels, i11), fx), fy);
+}
+
 std::uint32_t hardwareConcurrency()
 {
     return (std::uint32_t)juce::jmax(1, juce::SystemStats::getNumCpus());
@@ -185,6 +240,27 @@ void DiscRenderer::setUpPolar()
         }
     }
     rowStart[(size_t)size] = (int)ringPixels.size();
+    const size_t count = ringPixels.size();
+    for (auto* v :
+         {&tables.column, &tables.angle, &tables.radius, &tables.radiusFraction, &tables.angleFraction})
+        v->resize(count);
+    for (auto* v : {&tables.columnIndex, &tables.map00, &tables.map01, &tables.map10, &tables.map11})
+        v->resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& p = ringPixels[i];
+        const int r0 = p.radiusBin, r1 = std::min(r0 + 1, 63), a0 = p.angleBin, a1 = (a0 + 1) & 255;
+        tables.column[i] = (float)p.column;
+        tables.columnIndex[i] = p.column;
+        tables.angle[i] = p.angle;
+        tables.radius[i] = p.radius;
+        tables.radiusFraction[i] = (float)p.radiusFraction * (1.0f / 256.0f);
+        tables.angleFraction[i] = (float)p.angleFraction * (1.0f / 256.0f);
+        tables.map00[i] = (r0 * 256 + a0) * 4;
+        tables.map01[i] = (r0 * 256 + a1) * 4;
+        tables.map10[i] = (r1 * 256 + a0) * 4;
+        tables.map11[i] = (r1 * 256 + a1) * 4;
+    }
 
     for (int i = 0; i < 256; ++i)
     {
@@ -467,7 +543,9 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
         }
 
         const double noiseHere = noise[(size_t)j];
-        if (0.9 * m > 0.0)
+        const bool streaks = 0.9 * m > 0.0;
+        float gain = 1.0f, saturate = 1.0f;
+        if (streaks)
         {
             // Streaks: a decaying running maximum along the following bins, with the groove noise; the
             // first pass only brings the maximum round the circle.
@@ -483,8 +561,8 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
                 streak = _mm_max_ps(v, _mm_mul_ps(decay, streak));
                 _mm_storeu_ps(y + 4 * k, _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(streak, v), pull)));
             }
-            const float gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
-            for (int k = 0; k < n; ++k)
+            gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
+            for (int k = 0; plainOutput && k < n; ++k)
             {
                 float* c = y + 4 * k;
                 c[0] *= gain, c[1] *= gain, c[2] *= gain;
@@ -495,6 +573,11 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
         }
 
         std::uint32_t* dst = blurred.data() + (size_t)j * (size_t)n;
+        if (!plainOutput)
+        {
+            packFour(y, dst, n, streaks, gain, saturate);
+            continue;
+        }
         for (int k = 0; k < n; ++k)
         {
             const float* c = y + 4 * k;
@@ -512,75 +595,302 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
     }
 }
 
+struct DiscRenderer::RowValues
+{
+    float s, inverse, limit, rowLimit, cosPhi, sinPhi, turn, blurReach, y0;
+    int n;
+    bool useMap, blurredNow, turning;
+    const float* map;
+    const std::uint32_t* disc;
+    const std::uint32_t* discRow;
+    const std::uint32_t* blurred;
+};
+
+// One ring pixel with the plain per-pixel code: the reference for the four-at-a-time path.
+std::uint32_t DiscRenderer::plainPixel(const RingPixel& p, const RowValues& v) const noexcept
+{
+    float dx = 0.0f, dy = 0.0f, dTheta = 0.0f, dr = 0.0f;
+    if (v.useMap)
+    {
+        const float* m = v.map;
+        const int r0 = p.radiusBin, r1 = std::min(r0 + 1, 63);
+        const int a0 = p.angleBin, a1 = (a0 + 1) & 255;
+        const __m128 fr = _mm_set1_ps((float)p.radiusFraction * (1.0f / 256.0f));
+        const __m128 fa = _mm_set1_ps((float)p.angleFraction * (1.0f / 256.0f));
+        const __m128 m00 = _mm_loadu_ps(m + ((size_t)r0 * 256 + (size_t)a0) * 4);
+        const __m128 m01 = _mm_loadu_ps(m + ((size_t)r0 * 256 + (size_t)a1) * 4);
+        const __m128 m10 = _mm_loadu_ps(m + ((size_t)r1 * 256 + (size_t)a0) * 4);
+        const __m128 m11 = _mm_loadu_ps(m + ((size_t)r1 * 256 + (size_t)a1) * 4);
+        const __m128 top = _mm_add_ps(m00, _mm_mul_ps(_mm_sub_ps(m01, m00), fa));
+        const __m128 bottom = _mm_add_ps(m10, _mm_mul_ps(_mm_sub_ps(m11, m10), fa));
+        alignas(16) float d[4];
+        _mm_store_ps(d, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fr)));
+        dx = d[0], dy = d[1], dTheta = d[2], dr = d[3];
+    }
+    const float o = v.blurredNow ? smoothstepf((p.radius * v.blurReach - 0.8f) / 1.7f) : 0.0f;
+    std::uint32_t sharp = v.discRow[p.column];
+    if (o < 1.0f && (v.turning || v.useMap))
+    {
+        const float x = ((float)p.column + 0.5f) * v.inverse - (float)centre + dx, y = v.y0 + dy;
+        const float sx =
+            std::clamp((x * v.cosPhi + y * v.sinPhi + (float)centre) * v.s - 0.5f, 0.0f, v.limit);
+        const float sy =
+            std::clamp((y * v.cosPhi - x * v.sinPhi + (float)centre) * v.s - 0.5f, 0.0f, v.limit);
+        sharp = bilinear(v.disc, size, sx, sy);
+    }
+    if (o <= 0.0f)
+        return sharp;
+    const int n = v.n;
+    const float ry = std::clamp((p.radius + dr - (float)innerEdge) * v.s, 0.0f, v.rowLimit);
+    float ax = p.angle + dTheta - v.turn + 2.0f; // above 0: the turn and dTheta are within 1
+    ax = (ax - (float)(int)ax) * (float)n - 0.5f + (float)n;
+    const int whole = (int)ax;
+    const int i0 = whole & (n - 1), i1 = (whole + 1) & (n - 1);
+    const int iy = (int)ry;
+    const std::uint32_t fx = weight8(ax - (float)whole), fy = weight8(ry - (float)iy);
+    const std::uint32_t* b0 = v.blurred + (size_t)iy * (size_t)n;
+    const std::uint32_t* b1 = b0 + n;
+    const std::uint32_t blur = lerp8(lerp8(b0[i0], b0[i1], fx), lerp8(b1[i0], b1[i1], fx), fy);
+    return o >= 1.0f ? blur : lerp8(sharp, blur, (std::uint32_t)(256.0f * o + 0.5f));
+}
+
+// The values of this frame that every row shares.
+DiscRenderer::RowValues DiscRenderer::rowValues() const noexcept
+{
+    RowValues v{};
+    v.s = effectiveScale;
+    v.inverse = 1.0f / effectiveScale;
+    v.limit = (float)size - 1.001f;
+    v.rowLimit = (float)polarRows - 1.001f;
+    v.cosPhi = (float)pass.cosPhi;
+    v.sinPhi = (float)pass.sinPhi;
+    v.turn = (float)pass.turn;
+    v.blurReach = (float)(twoPi * effectiveScale * pass.blur);
+    v.n = polarAngles;
+    v.useMap = mapExists;
+    v.blurredNow = pass.blurredNow;
+    v.turning = pass.turning;
+    v.map = map.data();
+    v.disc = disc.data();
+    v.blurred = blurred.data();
+    return v;
+}
+
+// The output row, with the row's values set; the pixels outside the ring area are the scaled disc's, set once
+// per scale.
+std::uint32_t* DiscRenderer::startRow(int row, RowValues& v) const noexcept
+{
+    std::uint32_t* out = pass.out + (size_t)row * (size_t)pass.outStride;
+    if (!pictureHasDisc)
+        std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
+    v.discRow = disc.data() + (size_t)row * (size_t)size;
+    v.y0 = ((float)row + 0.5f) * v.inverse - (float)centre;
+    return out;
+}
+
+// The streaks' gain and saturation and the encoding of one blurred row, four bins at a time with the same
+// arithmetic as the plain per-bin loops in blurRows. n is a multiple of 4.
+void DiscRenderer::packFour(float* y, std::uint32_t* dst, int n, bool streaks, float gain,
+                            float saturate) const
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 gains = _mm_set1_ps(gain), saturation = _mm_set1_ps(saturate);
+    const __m128 steps = _mm_set1_ps(4095.0f), top = _mm_set1_ps(255.0f);
+    for (int k = 0; k < n; k += 4)
+    {
+        __m128 r = _mm_loadu_ps(y + 4 * k), g = _mm_loadu_ps(y + 4 * k + 4);
+        __m128 b = _mm_loadu_ps(y + 4 * k + 8), a = _mm_loadu_ps(y + 4 * k + 12);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        if (streaks)
+        {
+            r = _mm_mul_ps(r, gains), g = _mm_mul_ps(g, gains), b = _mm_mul_ps(b, gains);
+            const __m128 luma = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.2126f), r), _mm_mul_ps(_mm_set1_ps(0.7152f), g)),
+                _mm_mul_ps(_mm_set1_ps(0.0722f), b));
+            r = _mm_max_ps(_mm_add_ps(luma, _mm_mul_ps(_mm_sub_ps(r, luma), saturation)), zero);
+            g = _mm_max_ps(_mm_add_ps(luma, _mm_mul_ps(_mm_sub_ps(g, luma), saturation)), zero);
+            b = _mm_max_ps(_mm_add_ps(luma, _mm_mul_ps(_mm_sub_ps(b, luma), saturation)), zero);
+        }
+        alignas(16) std::int32_t channels[4][4];
+        _mm_store_si128((__m128i*)channels[0],
+                        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(steps, clamp4(r, zero, one)), half)));
+        _mm_store_si128((__m128i*)channels[1],
+                        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(steps, clamp4(g, zero, one)), half)));
+        _mm_store_si128((__m128i*)channels[2],
+                        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(steps, clamp4(b, zero, one)), half)));
+        _mm_store_si128((__m128i*)channels[3], _mm_cvttps_epi32(clamp4(_mm_add_ps(a, half), zero, top)));
+        for (int l = 0; l < 4; ++l)
+        {
+            const std::uint32_t alpha = (std::uint32_t)channels[3][l];
+            std::uint32_t pixel = alpha << 24;
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                std::uint32_t v = encode[(size_t)channels[ch][l]];
+                if (alpha < 255)
+                    v = (v * alpha + 127) / 255;
+                pixel |= v << (16 - 8 * ch);
+            }
+            dst[k + l] = pixel;
+        }
+    }
+}
+
+// Four ring pixels at a time, with the same arithmetic as plainPixel, in the same order, lane by lane; the
+// pixels left over at the end of a row go through plainPixel.
 void DiscRenderer::outputRows(int begin, int end)
 {
-    const float s = effectiveScale, inverse = 1.0f / s;
-    const float limit = (float)size - 1.001f;
-    const int n = polarAngles;
-    const float rowLimit = (float)polarRows - 1.001f;
-    const bool useMap = mapExists, blurredNow = pass.blurredNow;
-    const bool turning = pass.turning;
-    const float cosPhi = (float)pass.cosPhi, sinPhi = (float)pass.sinPhi, turn = (float)pass.turn;
-    const float blurReach = (float)(twoPi * s * pass.blur);
-    const float* m = map.data();
+    if (plainOutput)
+    {
+        outputRowsPlain(begin, end);
+        return;
+    }
+    auto v = rowValues();
+    const RingTables& t = tables;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 middle = _mm_set1_ps((float)centre), inner = _mm_set1_ps((float)innerEdge);
+    const __m128 s = _mm_set1_ps(v.s), inverse = _mm_set1_ps(v.inverse), limit = _mm_set1_ps(v.limit);
+    const __m128 rowLimit = _mm_set1_ps(v.rowLimit), cosPhi = _mm_set1_ps(v.cosPhi),
+                 sinPhi = _mm_set1_ps(v.sinPhi);
+    const __m128 turn = _mm_set1_ps(v.turn), blurReach = _mm_set1_ps(v.blurReach),
+                 angles = _mm_set1_ps((float)v.n);
+    const __m128i wrap = _mm_set1_epi32(v.n - 1);
+    const bool bends = v.turning || v.useMap;
+    const float* m = v.map;
 
     for (int row = begin; row < end; ++row)
     {
-        std::uint32_t* out = pass.out + (size_t)row * (size_t)pass.outStride;
-        if (!pictureHasDisc) // the pixels outside the ring area are the scaled disc's, once per scale
-            std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
-        const std::uint32_t* discRow = disc.data() + (size_t)row * (size_t)size;
-        const float y0 = ((float)row + 0.5f) * inverse - (float)centre;
+        std::uint32_t* out = startRow(row, v);
+        const __m128 y0 = _mm_set1_ps(v.y0);
+        int i = rowStart[(size_t)row];
+        const int last = rowStart[(size_t)row + 1];
+        for (; i + 4 <= last; i += 4)
+        {
+            __m128 dx = zero, dy = zero, dTheta = zero, dr = zero;
+            if (v.useMap)
+            {
+                __m128 d[4];
+                for (int l = 0; l < 4; ++l)
+                {
+                    const int k = i + l;
+                    const __m128 fr = _mm_set1_ps(t.radiusFraction[(size_t)k]);
+                    const __m128 fa = _mm_set1_ps(t.angleFraction[(size_t)k]);
+                    const __m128 m00 = _mm_loadu_ps(m + t.map00[(size_t)k]);
+                    const __m128 m01 = _mm_loadu_ps(m + t.map01[(size_t)k]);
+                    const __m128 m10 = _mm_loadu_ps(m + t.map10[(size_t)k]);
+                    const __m128 m11 = _mm_loadu_ps(m + t.map11[(size_t)k]);
+                    const __m128 top = _mm_add_ps(m00, _mm_mul_ps(_mm_sub_ps(m01, m00), fa));
+                    const __m128 bottom = _mm_add_ps(m10, _mm_mul_ps(_mm_sub_ps(m11, m10), fa));
+                    d[l] = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fr));
+                }
+                _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
+                dx = d[0], dy = d[1], dTheta = d[2], dr = d[3];
+            }
+            const __m128 radius = _mm_loadu_ps(t.radius.data() + i);
+            __m128 o = zero;
+            if (v.blurredNow)
+            {
+                const __m128 x =
+                    clamp4(_mm_div_ps(_mm_sub_ps(_mm_mul_ps(radius, blurReach), _mm_set1_ps(0.8f)),
+                                      _mm_set1_ps(1.7f)),
+                           zero, one);
+                o = _mm_mul_ps(_mm_mul_ps(x, x),
+                               _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), x)));
+            }
+            const int belowOne = _mm_movemask_ps(_mm_cmplt_ps(o, one));
+            const int aboveZero = _mm_movemask_ps(_mm_cmpgt_ps(o, zero));
+            const std::int32_t* columns = t.columnIndex.data() + i;
+            const bool together = columns[3] - columns[0] == 3;
+
+            __m128i sharp = _mm_setzero_si128();
+            if (belowOne != 0)
+            {
+                if (bends)
+                {
+                    const __m128 x = _mm_add_ps(
+                        _mm_sub_ps(_mm_mul_ps(_mm_add_ps(_mm_loadu_ps(t.column.data() + i), half), inverse),
+                                   middle),
+                        dx);
+                    const __m128 y = _mm_add_ps(y0, dy);
+                    // A rotated position in units from the centre to its clamped place in the scaled disc.
+                    const auto source = [&](__m128 rotated) {
+                        return clamp4(_mm_sub_ps(_mm_mul_ps(_mm_add_ps(rotated, middle), s), half), zero,
+                                      limit);
+                    };
+                    const __m128 sx = source(_mm_add_ps(_mm_mul_ps(x, cosPhi), _mm_mul_ps(y, sinPhi)));
+                    const __m128 sy = source(_mm_sub_ps(_mm_mul_ps(y, cosPhi), _mm_mul_ps(x, sinPhi)));
+                    sharp = bilinear4(v.disc, size, sx, sy);
+                }
+                else
+                    sharp = together ? _mm_loadu_si128((const __m128i*)(v.discRow + columns[0]))
+                                     : gather4(v.discRow, columns);
+            }
+
+            __m128i result = sharp;
+            if (aboveZero != 0)
+            {
+                const __m128 ry =
+                    clamp4(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(radius, dr), inner), s), zero, rowLimit);
+                __m128 ax = _mm_add_ps(_mm_sub_ps(_mm_add_ps(_mm_loadu_ps(t.angle.data() + i), dTheta), turn),
+                                       _mm_set1_ps(2.0f));
+                ax = _mm_add_ps(
+                    _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(ax, _mm_cvtepi32_ps(_mm_cvttps_epi32(ax))), angles),
+                               half),
+                    angles);
+                const __m128i whole = _mm_cvttps_epi32(ax), iy = _mm_cvttps_epi32(ry);
+                const __m128i fx = weight8x4(_mm_sub_ps(ax, _mm_cvtepi32_ps(whole)));
+                const __m128i fy = weight8x4(_mm_sub_ps(ry, _mm_cvtepi32_ps(iy)));
+                alignas(16) std::int32_t a0[4], a1[4], rows[4], i00[4], i01[4], i10[4], i11[4];
+                _mm_store_si128((__m128i*)a0, _mm_and_si128(whole, wrap));
+                _mm_store_si128((__m128i*)a1, _mm_and_si128(_mm_add_epi32(whole, _mm_set1_epi32(1)), wrap));
+                _mm_store_si128((__m128i*)rows, iy);
+                for (int l = 0; l < 4; ++l)
+                {
+                    const int b0 = rows[l] * v.n;
+                    i00[l] = b0 + a0[l], i01[l] = b0 + a1[l];
+                    i10[l] = b0 + v.n + a0[l], i11[l] = b0 + v.n + a1[l];
+                }
+                const __m128i blur =
+                    lerp8x4(lerp8x4(gather4(v.blurred, i00), gather4(v.blurred, i01), fx),
+                            lerp8x4(gather4(v.blurred, i10), gather4(v.blurred, i11), fx), fy);
+                if (belowOne == 0)
+                    result = blur;
+                else
+                {
+                    // 256 where o reaches 1, the rounded share between, 0 where o is 0.
+                    const __m128i share =
+                        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(o, _mm_set1_ps(256.0f)), half));
+                    const __m128i full = _mm_castps_si128(_mm_cmpge_ps(o, one));
+                    const __m128i weight =
+                        _mm_or_si128(_mm_and_si128(full, _mm_set1_epi32(256)), _mm_andnot_si128(full, share));
+                    result = lerp8x4(sharp, blur, weight);
+                }
+            }
+
+            if (together)
+                _mm_storeu_si128((__m128i*)(out + columns[0]), result);
+            else
+            {
+                alignas(16) std::uint32_t pixels[4];
+                _mm_store_si128((__m128i*)pixels, result);
+                for (int l = 0; l < 4; ++l)
+                    out[columns[l]] = pixels[l];
+            }
+        }
+        for (; i < last; ++i)
+            out[ringPixels[(size_t)i].column] = plainPixel(ringPixels[(size_t)i], v);
+    }
+}
+
+void DiscRenderer::outputRowsPlain(int begin, int end)
+{
+    auto v = rowValues();
+    for (int row = begin; row < end; ++row)
+    {
+        std::uint32_t* out = startRow(row, v);
         const RingPixel* p = ringPixels.data() + rowStart[(size_t)row];
         const RingPixel* last = ringPixels.data() + rowStart[(size_t)row + 1];
         for (; p != last; ++p)
-        {
-            float dx = 0.0f, dy = 0.0f, dTheta = 0.0f, dr = 0.0f;
-            if (useMap)
-            {
-                const int r0 = p->radiusBin, r1 = std::min(r0 + 1, 63);
-                const int a0 = p->angleBin, a1 = (a0 + 1) & 255;
-                const __m128 fr = _mm_set1_ps((float)p->radiusFraction * (1.0f / 256.0f));
-                const __m128 fa = _mm_set1_ps((float)p->angleFraction * (1.0f / 256.0f));
-                const __m128 m00 = _mm_loadu_ps(m + ((size_t)r0 * 256 + (size_t)a0) * 4);
-                const __m128 m01 = _mm_loadu_ps(m + ((size_t)r0 * 256 + (size_t)a1) * 4);
-                const __m128 m10 = _mm_loadu_ps(m + ((size_t)r1 * 256 + (size_t)a0) * 4);
-                const __m128 m11 = _mm_loadu_ps(m + ((size_t)r1 * 256 + (size_t)a1) * 4);
-                const __m128 top = _mm_add_ps(m00, _mm_mul_ps(_mm_sub_ps(m01, m00), fa));
-                const __m128 bottom = _mm_add_ps(m10, _mm_mul_ps(_mm_sub_ps(m11, m10), fa));
-                alignas(16) float v[4];
-                _mm_store_ps(v, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fr)));
-                dx = v[0], dy = v[1], dTheta = v[2], dr = v[3];
-            }
-            const float o = blurredNow ? smoothstepf((p->radius * blurReach - 0.8f) / 1.7f) : 0.0f;
-            std::uint32_t sharp = discRow[p->column], result = sharp;
-            if (o < 1.0f && (turning || useMap))
-            {
-                const float x = ((float)p->column + 0.5f) * inverse - (float)centre + dx, y = y0 + dy;
-                const float sx =
-                    std::clamp((x * cosPhi + y * sinPhi + (float)centre) * s - 0.5f, 0.0f, limit);
-                const float sy =
-                    std::clamp((y * cosPhi - x * sinPhi + (float)centre) * s - 0.5f, 0.0f, limit);
-                sharp = bilinear(disc.data(), size, sx, sy);
-            }
-            if (o > 0.0f)
-            {
-                const float ry = std::clamp((p->radius + dr - (float)innerEdge) * s, 0.0f, rowLimit);
-                float ax = p->angle + dTheta - turn + 2.0f; // above 0: the turn and dTheta are within 1
-                ax = (ax - (float)(int)ax) * (float)n - 0.5f + (float)n;
-                const int whole = (int)ax;
-                const int i0 = whole & (n - 1), i1 = (whole + 1) & (n - 1);
-                const int iy = (int)ry;
-                const std::uint32_t fx = weight8(ax - (float)whole), fy = weight8(ry - (float)iy);
-                const std::uint32_t* b0 = blurred.data() + (size_t)iy * (size_t)n;
-                const std::uint32_t* b1 = b0 + n;
-                const std::uint32_t blur = lerp8(lerp8(b0[i0], b0[i1], fx), lerp8(b1[i0], b1[i1], fx), fy);
-                result = o >= 1.0f ? blur : lerp8(sharp, blur, (std::uint32_t)(256.0f * o + 0.5f));
-            }
-            else
-                result = sharp;
-            out[p->column] = result;
-        }
+            out[p->column] = plainPixel(*p, v);
     }
 }
 } // namespace bchw

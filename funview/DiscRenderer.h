@@ -66,6 +66,9 @@ public:
     double getBlurredFor() const noexcept { return blurredFor; }
     // Remakes the blurred polar copy for the blur value d (0..1): a step of render, open for measuring.
     void remakeBlurredCopy(double d);
+    // Makes the output and the blurred copy's encoding one pixel at a time with the plain code instead of
+    // four at a time: the result is the same bit for bit; open for comparing the two.
+    void setPlainOutput(bool plain) noexcept { plainOutput = plain; }
 
 private:
     struct RingPixel
@@ -101,6 +104,13 @@ private:
     bool polarReady = false;
     std::vector<RingPixel> ringPixels;
     std::vector<int> rowStart; // size + 1 offsets into ringPixels
+    // The ring pixels again, one array per value, for reading four at a time.
+    struct RingTables
+    {
+        std::vector<float> column, angle, radius, radiusFraction, angleFraction;
+        std::vector<std::int32_t> columnIndex, map00, map01, map10, map11; // offsets into map
+    } tables;
+    bool plainOutput = false;
     std::array<float, 256> decode{};
     int polarRows = 0, polarAngles = 0;
     std::vector<float> noise;           // per polar row
@@ -130,5 +140,11 @@ private:
     void work(Stage stage, int begin, int end, int slice);
     void blurRows(int begin, int end, int slice);
     void outputRows(int begin, int end);
+    void outputRowsPlain(int begin, int end);
+    void packFour(float* y, std::uint32_t* dst, int n, bool streaks, float gain, float saturate) const;
+    struct RowValues;
+    RowValues rowValues() const noexcept;
+    std::uint32_t* startRow(int row, RowValues& v) const noexcept;
+    std::uint32_t plainPixel(const RingPixel& p, const RowValues& v) const noexcept;
 };
 } // namespace bchw

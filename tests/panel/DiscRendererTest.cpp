@@ -262,6 +262,54 @@ TEST(DiscRenderer, ThreadedOutputEqualsSingleThreadedBitForBit)
     }
 }
 
+// The four-at-a-time output against the plain per-pixel code: reflections with no blur, a partial blur (the
+// sharp and blurred prints mixed), a full blur, and a turn without sound, on a few successive frames.
+TEST(DiscRenderer, FourAtATimeOutputEqualsThePlainPerPixelOutput)
+{
+    const auto art = noiseArt();
+    juce::ThreadPool pool(3);
+    DiscRenderer fast(&pool, 2), plain(nullptr, 1);
+    plain.setPlainOutput(true);
+    fast.setArt(art);
+    plain.setArt(art);
+    auto ring = soundRing(9000);
+    DiscRings rings;
+    const auto feed = [&]
+    {
+        ring->writeIndex = (ring->writeIndex + 800) & DisplayRing::mask;
+        rings.feed(*ring, frame, true);
+    };
+    for (int i = 0; i < 12; ++i)
+        feed();
+    for (const float scale : {1.0f, 2.0f, 1.5f})
+        for (const auto& [angle, speed, active] : {std::tuple<double, double, bool>{0.13, 0.0, true},
+                                                   {0.21, 0.004, true},
+                                                   {0.37, 0.02, true},
+                                                   {0.52, 1.1, true},
+                                                   {0.66, 30.0, true},
+                                                   {0.25, 0.0, false},
+                                                   {0.9, 0.01, false}})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "scale " << scale << " speed " << speed << " active " << active);
+            for (int step = 0; step < 3; ++step)
+            {
+                feed();
+                auto f = busyFrame(scale, angle + 0.01 * step, speed * (1.0 + 0.05 * step));
+                f.active = active;
+                ASSERT_TRUE(fast.render(f, rings));
+                ASSERT_TRUE(plain.render(f, rings));
+                ASSERT_EQ(fast.hasDisplacement(), active);
+                const auto a = pixelsOf(fast.getRenderedPicture()), b = pixelsOf(plain.getRenderedPicture());
+                ASSERT_EQ(a.size(), b.size());
+                size_t differing = 0;
+                for (size_t k = 0; k < a.size(); ++k)
+                    differing += a[k] != b[k] ? 1 : 0;
+                ASSERT_EQ(differing, 0u);
+            }
+        }
+}
+
 TEST(DiscRenderer, ThreadedRenderersTornDownRightAfterRendering)
 {
     juce::ThreadPool pool(3);
