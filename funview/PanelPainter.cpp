@@ -244,6 +244,7 @@ void PanelPainter::drawSprite(juce::Graphics& g, const Sprite& sprite, float opa
 void PanelPainter::drawDevicePicture(juce::Graphics& g, const juce::Image& picture,
                                      juce::Point<float> topLeft) const
 {
+    g.setOpacity(1.0f); // a picture takes the alpha of whatever colour was set last
     g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / scale).translated(topLeft));
 }
 
@@ -306,6 +307,7 @@ void PanelPainter::paintLever(juce::Graphics& g)
 {
     const float v = juce::jlimit(0.0f, 1.0f, view.amountDisplay / 100.0f);
     const float y = 398.0f - 300.0f * v;
+    g.setOpacity(1.0f); // pictures take the alpha of whatever colour was set last
     if (art->leverShadow.isValid())
         g.drawImage(art->leverShadow, bchw::Art::leverShadowPlace(y));
     const int k = juce::jlimit(0, bchw::layout::leverFrames - 1, (int)std::lround(60.0f * v));
@@ -318,6 +320,7 @@ void PanelPainter::paintLever(juce::Graphics& g)
 
 void PanelPainter::paintCable(juce::Graphics& g)
 {
+    g.setOpacity(1.0f); // pictures take the alpha of whatever colour was set last
     const auto part = [&](size_t i)
     {
         if (art->cable[i].isValid())
@@ -426,9 +429,12 @@ void PanelPainter::paintLamp(juce::Graphics& g)
 
 void PanelPainter::paintVersion(juce::Graphics& g)
 {
-    version.draw(g, juce::Colour(greyText));
+    // With an update the label goes on into " · " and the link; the label is drawn once either way.
     if (!view.updateAvailable)
+    {
+        version.draw(g, juce::Colour(greyText));
         return;
+    }
     const float w = versionPrefix.getWidth(), t = updateLink.getWidth();
     versionPrefix.draw(g, juce::Colour(greyText));
     updateLink.draw(g, juce::Colour(darkText).withAlpha(

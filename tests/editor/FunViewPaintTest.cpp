@@ -22,6 +22,18 @@ juce::Image render(FunView& panel, float scale)
     return image;
 }
 
+// The panel painted only where the clip (panel units) lets it, as a partial repaint of the window does.
+juce::Image renderClipped(FunView& panel, float scale, juce::Rectangle<int> clip)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(900.0f * scale), juce::roundToInt(500.0f * scale),
+                      true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    g.reduceClipRegion(clip);
+    panel.paintEntireComponent(g, true);
+    return image;
+}
+
 // How many of the frame's opaque pixels the picture shows unchanged at the given place (pixels).
 struct Match
 {
@@ -275,6 +287,65 @@ TEST(FunViewPaint, VersionLabelAndUpdateLink)
             if (with.getPixelAt(x, y).getBrightness() < without.getPixelAt(x, y).getBrightness() - 0.3f)
                 ++darker;
     EXPECT_GT(darker, 100);
+
+    // "v1.1" is inked once: every pixel of it as dark with the link as without it, and plainly there.
+    const float label = bcui::panelFont(14.0f).getStringWidthFloat("v1.1");
+    int inked = 0, darkerWith = 0;
+    for (int y = 2 * 475; y < 2 * 495; ++y)
+        for (int x = 2 * 24; x < juce::roundToInt(2 * (24 + label)); ++x)
+        {
+            const float b = without.getPixelAt(x, y).getBrightness();
+            inked += b < 0.6f ? 1 : 0;
+            darkerWith += with.getPixelAt(x, y).getBrightness() < b - 0.02f ? 1 : 0;
+        }
+    EXPECT_GT(inked, 60) << "the label is drawn";
+    EXPECT_EQ(darkerWith, 0) << "the label is drawn once";
+}
+
+TEST(FunViewPaint, EveryAreaRepaintedAloneLooksAsInTheWholePicture)
+{
+    // A partial repaint starts from whatever the previous drawing left in the context (a faded value text's
+    // colour, for one); what it paints must not depend on that.
+    struct Row
+    {
+        float amount;
+        bool update;
+    };
+    for (const auto& row : {Row{0.0f, false}, Row{0.0f, true}, Row{60.0f, true}})
+        for (float scale : {1.0f, 2.0f})
+        {
+            Panel p;
+            p.set("amount", row.amount);
+            p.set("safety", 1.0f);
+            p.open();
+            p.view->setUpdateStatusSource([&] { return FunView::UpdateStatus{row.update, 1}; });
+            p.tick(120);
+            const auto whole = render(*p.view, scale);
+            std::vector<juce::Rectangle<int>> areas{PanelPainter::discArea()};
+            for (int i = 0; i < 16; ++i)
+                areas.push_back(PanelPainter::areaOf(i));
+            for (const auto& area : areas)
+            {
+                SCOPED_TRACE("amount " + std::to_string(row.amount) + " update " +
+                             std::to_string(row.update) + " scale " + std::to_string(scale) + " area " +
+                             area.toString().toStdString());
+                const auto alone = renderClipped(*p.view, scale, area);
+                const auto pixels =
+                    (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection(whole.getBounds());
+                int differing = 0, worst = 0;
+                for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                    for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                    {
+                        const auto a = whole.getPixelAt(x, y), b = alone.getPixelAt(x, y);
+                        const int d = std::max(
+                            {std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                             std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha())});
+                        worst = std::max(worst, d);
+                        differing += d > 2 ? 1 : 0;
+                    }
+                EXPECT_EQ(differing, 0) << "worst difference " << worst;
+            }
+        }
 }
 
 TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
