@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace bchw
 {
@@ -138,6 +139,8 @@ private:
     int hovered = hitNothing;
     DragKind dragKind = DragKind::none;
     int dragIndex = -1;
+    // The input source that pressed last: only its drags and release count.
+    std::optional<juce::MouseInputSource> dragSource;
     float dragValue = 0.0f;
     juce::Point<float> lastMouse, downPosition;
     float grabOffset = 0.0f;

@@ -411,6 +411,8 @@ TEST_F(FunViewInput, ASecondPointerClosesTheOpenDrag)
     send(Type::pen, at(678.0f, 248.0f),
          {}); // ...and a pen on the lever meanwhile (this platform has no touch)
     send(Type::pen, at(678.0f, 248.0f), left);
+    EXPECT_FALSE(juce::Desktop::getInstance().getMainMouseSource().isUnboundedMouseMovementEnabled())
+        << "the closed drag's pointer is free again";
     send(Type::pen, at(678.0f, 248.0f), {});
     send(Type::mouse, at(818.0f, 260.0f), {});
     EXPECT_NEAR(w.plain("amount"), 50.0f, 0.051f);
@@ -419,4 +421,39 @@ TEST_F(FunViewInput, ASecondPointerClosesTheOpenDrag)
     w.session().undo();
     EXPECT_EQ(w.plain("mix"), 50.0f) << "undo is not blocked by a gesture left open";
     EXPECT_EQ(w.plain("amount"), 0.0f);
+}
+
+TEST_F(FunViewInput, AnotherPointersReleaseLeavesTheDragToItsOwnPointer)
+{
+    PanelWindow w;
+    w.setPlain("mix", 50.0f);
+    w.setPlain("amount", 50.0f);
+    w.settleDisplays();
+    auto* peer = w.editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto at = [&](float x, float y)
+    { return w.editor->getLocalPoint(&w.panel(), juce::Point<float>(x, y)); };
+    using Type = juce::MouseInputSource::InputSourceType;
+    const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    auto time = juce::Time::currentTimeMillis();
+    const auto send = [&](Type type, juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent(type, p, mods, juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        w.tick();
+    };
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    send(Type::pen, at(450.0f, 30.0f), {}); // a pen resting on nothing...
+    send(Type::pen, at(450.0f, 30.0f), left);
+    send(Type::mouse, at(818.0f, 300.0f), left); // ...while the mouse drags a knob
+    send(Type::mouse, at(818.0f, 280.0f), left);
+    EXPECT_NEAR(w.plain("mix"), 52.0f, 0.051f);
+    send(Type::pen, at(450.0f, 30.0f), {}); // the pen lifts
+    EXPECT_TRUE(FunViewTestAccess::dragging(w.panel())) << "the mouse's drag goes on";
+    EXPECT_TRUE(mouse.isUnboundedMouseMovementEnabled());
+    send(Type::mouse, at(818.0f, 260.0f), left);
+    EXPECT_NEAR(w.plain("mix"), 54.0f, 0.051f) << "and still plays the knob";
+    send(Type::mouse, at(818.0f, 260.0f), {});
+    EXPECT_FALSE(FunViewTestAccess::dragging(w.panel()));
+    EXPECT_FALSE(mouse.isUnboundedMouseMovementEnabled());
+    EXPECT_EQ(w.undoSteps(), juce::StringArray("Mix")) << "one gesture from press to release";
 }
