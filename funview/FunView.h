@@ -103,6 +103,11 @@ private:
     }
     float amountPlain() const;
     bool largeKnobsEnabled() const { return amountPlain() > 0.0f; }
+    // The amount-on display as drawn (0..1); before the first tick, whether `amount` is above 0.
+    float amountOnShown() const
+    {
+        return juce::jlimit(0.0f, 1.0f, amountOn < 0.0f ? (largeKnobsEnabled() ? 1.0f : 0.0f) : amountOn);
+    }
     static void setNormalised(juce::RangedAudioParameter* p, float v);
     static void toggle(juce::RangedAudioParameter* p);
     void setLever(float v); // the lever path: value, parameter and the disc's reflection phase

@@ -193,8 +193,7 @@ void FunView::repaintChanged(std::uint32_t forced)
 
     const float v = juce::jlimit(0.0f, 1.0f, amountDisplay / 100.0f);
     put(Key() << v); // 0 lever
-    const float on =
-        juce::jlimit(0.0f, 1.0f, amountOn < 0.0f ? (amountPlain() > 0.0f ? 1.0f : 0.0f) : amountOn);
+    const float on = amountOnShown();
     for (size_t i = 0; i < controls.size(); ++i) // 1..7 knobs
     {
         const auto& c = controls[i];

@@ -287,8 +287,7 @@ void PanelPainter::paint(juce::Graphics& g)
     if (g.clipRegionIntersects(areaOf(11)))
         paintLamp(g);
     // 11. The toggles.
-    const float on = juce::jlimit(
-        0.0f, 1.0f, view.amountOn < 0.0f ? (view.amountPlain() > 0.0f ? 1.0f : 0.0f) : view.amountOn);
+    const float on = view.amountOnShown();
     if (g.clipRegionIntersects(modeToggle.getArea()))
         modeToggle.draw(g, scale, view.modeDisplay, FunView::normalised(view.modeParam) > 0.5f,
                         0.35f + 0.65f * on);
@@ -373,8 +372,7 @@ void PanelPainter::paintHubTexts(juce::Graphics& g)
 
 void PanelPainter::paintKnobs(juce::Graphics& g)
 {
-    const float on = juce::jlimit(
-        0.0f, 1.0f, view.amountOn < 0.0f ? (view.amountPlain() > 0.0f ? 1.0f : 0.0f) : view.amountOn);
+    const float on = view.amountOnShown();
     for (size_t i = 0; i < view.controls.size(); ++i)
     {
         if (!g.clipRegionIntersects(areaOf((int)i + 1)))
