@@ -193,6 +193,7 @@ private:
     std::unique_ptr<juce::ThreadPool> pool; // the disc's rendering slices
     std::unique_ptr<bchw::Disc> discModel;  // its motion, lights and renderer (goes before the pool)
     std::uint32_t paintCount = 0;
+    std::uint32_t areaRepaints = 0; // areas asked to be repainted by repaintChanged
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FunView)
 };

@@ -227,7 +227,10 @@ void FunView::repaintChanged(std::uint32_t forced)
 
     for (int i = 0; i < n; ++i)
         if ((forced & (1u << i)) != 0 || !keysValid || keys[(size_t)i] != paintedKeys[(size_t)i])
+        {
             repaint(pp.areaOf(i));
+            ++areaRepaints;
+        }
     paintedKeys = keys;
     keysValid = true;
 }

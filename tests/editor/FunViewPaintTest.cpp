@@ -202,16 +202,18 @@ TEST(FunViewPaint, MeterRisesAtOnceAndFallsAtItsRate)
     Panel p;
     p.open();
     p.tick();
-    const auto dark = render(*p.view, 1.0f).getPixelAt(600, 462);
+    const auto darkPicture = render(*p.view, 1.0f);
+    const auto dark = darkPicture.getPixelAt(600, 462);
     juce::AudioBuffer<float> audio(2, 800);
     juce::MidiBuffer midi;
     audio.clear();
     audio.setSample(1, 3, -1.0f);
     p.processor.processBlock(audio, midi);
     p.tick();
-    const auto lit = render(*p.view, 1.0f).getPixelAt(600, 462);
-    EXPECT_GT(lit.getBrightness(), dark.getBrightness() + 0.1f);
-    EXPECT_EQ(render(*p.view, 1.0f).getPixelAt(604, 455), render(*p.view, 1.0f).getPixelAt(604, 455));
+    const auto litPicture = render(*p.view, 1.0f);
+    EXPECT_GT(litPicture.getPixelAt(600, 462).getBrightness(), dark.getBrightness() + 0.1f);
+    // Above the column's top dot the surface stays as it was.
+    EXPECT_EQ(litPicture.getPixelAt(604, 455), darkPicture.getPixelAt(604, 455));
 }
 
 TEST(FunViewPaint, AFadedToggleIsOneLayer)
@@ -354,6 +356,7 @@ TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
     PanelWindow w;
     auto* peer = w.editor->getPeer();
     ASSERT_NE(peer, nullptr);
+    // Ticks and shows what they asked for: the server has each picture before the next tick.
     const auto frames = [&](int n)
     {
         std::vector<std::uint32_t> paints;
@@ -367,10 +370,31 @@ TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
         }
         return paints;
     };
-    frames(200); // everything settles, the last interaction is long past
+    frames(150); // the last interaction is long past, every glide has landed
     EXPECT_GT(FunViewTestAccess::paints(w.panel()), 0u) << "the window has shown the panel";
-    const auto idle = frames(120);
-    EXPECT_LE(idle.back() - idle.front(), 24u) << "two idle seconds";
+    // Nothing left to paint: a few more frames paint nothing at all.
+    ASSERT_TRUE(xinput::waitFor(
+        [&]
+        {
+            const auto before = FunViewTestAccess::paints(w.panel());
+            return frames(12).back() == before;
+        },
+        5000));
+
+    // Idle, with the meter flickering just above dark: its first dot takes a different step every frame
+    // (and frames 4 to 7 apart differ), yet the panel asks for it at most 12 times a second.
+    const auto requestsBefore = FunViewTestAccess::areaRepaints(w.panel());
+    const auto paintsBefore = FunViewTestAccess::paints(w.panel());
+    for (int i = 0; i < 120; ++i)
+    {
+        const float step = (float)(i % 4) + 0.1f; // in 1/255 of the dot after this frame's fall
+        FunViewTestAccess::setMeterLevel(w.panel(), step / 255.0f * std::exp(7.67f / 60.0f));
+        frames(1);
+    }
+    const auto requests = FunViewTestAccess::areaRepaints(w.panel()) - requestsBefore;
+    EXPECT_GE(requests, 18u) << "the meter changed all along";
+    EXPECT_LE(requests, 25u) << "two idle seconds";
+    EXPECT_LE(FunViewTestAccess::paints(w.panel()) - paintsBefore, 25u);
 
     w.setPlain("mix", 0.0f); // the knob glides there
     auto last = FunViewTestAccess::paints(w.panel());
