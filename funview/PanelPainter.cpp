@@ -297,8 +297,8 @@ void PanelPainter::paint(juce::Graphics& g)
     note.draw(g, juce::Colour(greyText));
     if (g.clipRegionIntersects(areaOf(14)))
         paintVersion(g);
-    // 14. The intro.
-    if (view.intro.running)
+    // 14. The intro (its glow is worked out per frame: only when the repaint reaches it).
+    if (view.intro.running && g.clipRegionIntersects(introArea(view.intro.elapsed)))
         intro.draw(g, view.intro.elapsed, scale);
 }
 
