@@ -164,7 +164,9 @@ void FunView::tick(double t, double dt)
         juce::jlimit(0.0f, 1.0f, (20.0f * std::log10(std::max(peak, 1.0e-6f)) + 42.0f) / 42.0f) * 22.0f;
     meterLevel = m > meterLevel ? m : glide(meterLevel, m, 7.67f, dt, 0.0f);
 
-    // 11.-12. Spin, light colours and the disc's picture.
+    // 11.-12. Spin, light colours and the disc's picture. Its repaint covers the disc's area alone, so
+    // step 13 still decides the rest of the panel (skipping it would stall every other glide while the
+    // disc turns).
     tickDisc(dt);
 
     // 13. What to repaint.
