@@ -5,6 +5,7 @@
 #include "funview/PanelPainter.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -231,6 +232,7 @@ void FunView::mouseDown(const juce::MouseEvent& e)
         endDrag(); // another pointer pressed while a drag was open
     dragKind = DragKind::none;
     dragIndex = -1;
+    dragSource = e.source;
     leverJump = false;
     unbounded = false;
     grabOffset = 0.0f;
@@ -298,7 +300,7 @@ void FunView::mouseDown(const juce::MouseEvent& e)
 
 void FunView::mouseDrag(const juce::MouseEvent& e)
 {
-    if (intro.running || dragKind == DragKind::none)
+    if (intro.running || dragKind == DragKind::none || dragSource != e.source)
         return;
     const float fine = e.mods.isShiftDown() ? 0.2f : 1.0f;
     const float dx = e.position.x - lastMouse.x, dy = e.position.y - lastMouse.y;
@@ -320,6 +322,13 @@ void FunView::mouseDrag(const juce::MouseEvent& e)
 
 void FunView::endDrag()
 {
+    if (unbounded)
+    {
+        // Closed before its own release (another pointer, hidden, closed): that pointer is let free.
+        unbounded = false;
+        if (dragSource)
+            dragSource->enableUnboundedMouseMovement(false);
+    }
     if (dragKind == DragKind::knob && dragIndex >= 0)
     {
         controls[(size_t)dragIndex].pressed = false;
@@ -335,12 +344,15 @@ void FunView::endDrag()
 
 void FunView::mouseUp(const juce::MouseEvent& e)
 {
+    if (dragSource && *dragSource != e.source)
+        return; // the release of a pointer that does not own the current press
+    dragSource.reset();
     const auto kind = dragKind;
+    const bool wasUnbounded = std::exchange(unbounded, false);
     endDrag();
     auto release = e.position;
-    if (unbounded)
+    if (wasUnbounded)
     {
-        unbounded = false;
         auto source = e.source;
         source.enableUnboundedMouseMovement(false);
         if (kind == DragKind::knob)
@@ -459,7 +471,6 @@ void FunView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
     }
     repaintChanged();
 }
-
 
 void FunView::paint(juce::Graphics& g)
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace bchw
 {
@@ -102,6 +103,11 @@ private:
     }
     float amountPlain() const;
     bool largeKnobsEnabled() const { return amountPlain() > 0.0f; }
+    // The amount-on display as drawn (0..1); before the first tick, whether `amount` is above 0.
+    float amountOnShown() const
+    {
+        return juce::jlimit(0.0f, 1.0f, amountOn < 0.0f ? (largeKnobsEnabled() ? 1.0f : 0.0f) : amountOn);
+    }
     static void setNormalised(juce::RangedAudioParameter* p, float v);
     static void toggle(juce::RangedAudioParameter* p);
     void setLever(float v); // the lever path: value, parameter and the disc's reflection phase
@@ -138,6 +144,8 @@ private:
     int hovered = hitNothing;
     DragKind dragKind = DragKind::none;
     int dragIndex = -1;
+    // The input source that pressed last: only its drags and release count.
+    std::optional<juce::MouseInputSource> dragSource;
     float dragValue = 0.0f;
     juce::Point<float> lastMouse, downPosition;
     float grabOffset = 0.0f;
@@ -185,6 +193,7 @@ private:
     std::unique_ptr<juce::ThreadPool> pool; // the disc's rendering slices
     std::unique_ptr<bchw::Disc> discModel;  // its motion, lights and renderer (goes before the pool)
     std::uint32_t paintCount = 0;
+    std::uint32_t areaRepaints = 0; // areas asked to be repainted by repaintChanged
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FunView)
 };

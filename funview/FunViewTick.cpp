@@ -164,7 +164,9 @@ void FunView::tick(double t, double dt)
         juce::jlimit(0.0f, 1.0f, (20.0f * std::log10(std::max(peak, 1.0e-6f)) + 42.0f) / 42.0f) * 22.0f;
     meterLevel = m > meterLevel ? m : glide(meterLevel, m, 7.67f, dt, 0.0f);
 
-    // 11.-12. Spin, light colours and the disc's picture.
+    // 11.-12. Spin, light colours and the disc's picture. Its repaint covers the disc's area alone, so
+    // step 13 still decides the rest of the panel (skipping it would stall every other glide while the
+    // disc turns).
     tickDisc(dt);
 
     // 13. What to repaint.
@@ -193,8 +195,7 @@ void FunView::repaintChanged(std::uint32_t forced)
 
     const float v = juce::jlimit(0.0f, 1.0f, amountDisplay / 100.0f);
     put(Key() << v); // 0 lever
-    const float on =
-        juce::jlimit(0.0f, 1.0f, amountOn < 0.0f ? (amountPlain() > 0.0f ? 1.0f : 0.0f) : amountOn);
+    const float on = amountOnShown();
     for (size_t i = 0; i < controls.size(); ++i) // 1..7 knobs
     {
         const auto& c = controls[i];
@@ -235,7 +236,10 @@ void FunView::repaintChanged(std::uint32_t forced)
 
     for (int i = 0; i < n; ++i)
         if ((forced & (1u << i)) != 0 || !keysValid || keys[(size_t)i] != paintedKeys[(size_t)i])
+        {
             repaint(pp.areaOf(i));
+            ++areaRepaints;
+        }
     paintedKeys = keys;
     keysValid = true;
 }

@@ -214,6 +214,7 @@ void PanelPainter::prepareLights(float s)
 void PanelPainter::drawDevicePicture(juce::Graphics& g, const juce::Image& picture,
                                      juce::Point<float> topLeft) const
 {
+    g.setOpacity(1.0f); // a picture takes the alpha of whatever colour was set last
     g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / scale).translated(topLeft));
 }
 
@@ -256,8 +257,7 @@ void PanelPainter::paint(juce::Graphics& g)
     if (g.clipRegionIntersects(areaOf(11)))
         paintLamp(g);
     // 11. The toggles.
-    const float on = juce::jlimit(
-        0.0f, 1.0f, view.amountOn < 0.0f ? (view.amountPlain() > 0.0f ? 1.0f : 0.0f) : view.amountOn);
+    const float on = view.amountOnShown();
     if (g.clipRegionIntersects(modeToggle.getArea()))
         modeToggle.draw(g, scale, view.modeDisplay, FunView::normalised(view.modeParam) > 0.5f,
                         0.35f + 0.65f * on);
@@ -267,8 +267,8 @@ void PanelPainter::paint(juce::Graphics& g)
     note.draw(g, juce::Colour(greyText));
     if (g.clipRegionIntersects(areaOf(14)))
         paintVersion(g);
-    // 14. The intro.
-    if (view.intro.running)
+    // 14. The intro (its glow is worked out per frame: only when the repaint reaches it).
+    if (view.intro.running && g.clipRegionIntersects(introArea(view.intro.elapsed)))
         intro.draw(g, view.intro.elapsed, scale);
 }
 
@@ -276,6 +276,7 @@ void PanelPainter::paintLever(juce::Graphics& g)
 {
     const float v = juce::jlimit(0.0f, 1.0f, view.amountDisplay / 100.0f);
     const float y = 398.0f - 300.0f * v;
+    g.setOpacity(1.0f); // pictures take the alpha of whatever colour was set last
     if (art->leverShadow.isValid())
         g.drawImage(art->leverShadow, bchw::Art::leverShadowPlace(y));
     const int k = juce::jlimit(0, bchw::layout::leverFrames - 1, (int)std::lround(60.0f * v));
@@ -288,6 +289,7 @@ void PanelPainter::paintLever(juce::Graphics& g)
 
 void PanelPainter::paintCable(juce::Graphics& g)
 {
+    g.setOpacity(1.0f); // pictures take the alpha of whatever colour was set last
     const auto part = [&](size_t i)
     {
         if (art->cable[i].isValid())
@@ -340,8 +342,7 @@ void PanelPainter::paintHubTexts(juce::Graphics& g)
 
 void PanelPainter::paintKnobs(juce::Graphics& g)
 {
-    const float on = juce::jlimit(
-        0.0f, 1.0f, view.amountOn < 0.0f ? (view.amountPlain() > 0.0f ? 1.0f : 0.0f) : view.amountOn);
+    const float on = view.amountOnShown();
     for (size_t i = 0; i < view.controls.size(); ++i)
     {
         if (!g.clipRegionIntersects(areaOf((int)i + 1)))
@@ -399,9 +400,12 @@ void PanelPainter::paintLamp(juce::Graphics& g)
 
 void PanelPainter::paintVersion(juce::Graphics& g)
 {
-    version.draw(g, juce::Colour(greyText));
+    // With an update the label goes on into " · " and the link; the label is drawn once either way.
     if (!view.updateAvailable)
+    {
+        version.draw(g, juce::Colour(greyText));
         return;
+    }
     const float w = versionPrefix.getWidth(), t = updateLink.getWidth();
     versionPrefix.draw(g, juce::Colour(greyText));
     updateLink.draw(g, juce::Colour(darkText).withAlpha(

@@ -61,6 +61,7 @@ void TwoWayToggle::draw(juce::Graphics& g, float scale, float position, bool rig
     if (layer)
         g.beginTransparencyLayer(juce::jlimit(0.0f, 1.0f, opacity));
     const float thumbX = box.getX() + 3.0f + position * box.getWidth() / 2.0f, thumbY = box.getY() + 3.0f;
+    g.setOpacity(1.0f); // a picture takes the alpha of whatever colour was set last
     g.drawImageTransformed(
         thumbPicture,
         juce::AffineTransform::scale(1.0f / scale).translated(thumbX - margin, thumbY - margin));

@@ -23,6 +23,29 @@ void expectPointerAt(PanelWindow& w, juce::Point<float> local, const char* what)
     EXPECT_LE(xinput::pointer().getDistanceFrom(expected), 1)
         << what << ": pointer at " << xinput::pointer().toString() << ", expected " << expected.toString();
 }
+using Type = juce::MouseInputSource::InputSourceType;
+const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+
+// Pointer events of any kind sent straight through the window's peer (panel units), one frame apart.
+struct PeerPointers
+{
+    // Starts from `mix` at 50 and `amount` as given, every display settled.
+    PeerPointers(PanelWindow& window, float amount) : w(window), peer(window.editor->getPeer())
+    {
+        w.setPlain("mix", 50.0f);
+        w.setPlain("amount", amount);
+        w.settleDisplays();
+    }
+    void send(Type type, juce::Point<float> local, juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent(type, w.editor->getLocalPoint(&w.panel(), local), mods,
+                               juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        w.tick();
+    }
+    PanelWindow& w;
+    juce::ComponentPeer* peer;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
 } // namespace
 
 TEST_F(FunViewInput, LeverJumpsOrKeepsItsGrabAndPutsThePointerBackOnTheHandle)
@@ -390,33 +413,44 @@ TEST_F(FunViewInput, TheUpdateLinkAnswersOnlyWhileAnUpdateIsAvailable)
 TEST_F(FunViewInput, ASecondPointerClosesTheOpenDrag)
 {
     PanelWindow w;
-    w.setPlain("mix", 50.0f);
-    w.setPlain("amount", 0.0f);
-    w.settleDisplays();
-    auto* peer = w.editor->getPeer();
-    ASSERT_NE(peer, nullptr);
-    const auto at = [&](float x, float y)
-    { return w.editor->getLocalPoint(&w.panel(), juce::Point<float>(x, y)); };
-    using Type = juce::MouseInputSource::InputSourceType;
-    const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
-    auto time = juce::Time::currentTimeMillis();
-    const auto send = [&](Type type, juce::Point<float> p, juce::ModifierKeys mods)
-    {
-        peer->handleMouseEvent(type, p, mods, juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
-        w.tick();
-    };
-    send(Type::mouse, at(818.0f, 300.0f), left); // a knob drag by the mouse...
-    send(Type::mouse, at(818.0f, 260.0f), left);
+    PeerPointers pointers(w, 0.0f);
+    ASSERT_NE(pointers.peer, nullptr);
+    pointers.send(Type::mouse, {818.0f, 300.0f}, left); // a knob drag by the mouse...
+    pointers.send(Type::mouse, {818.0f, 260.0f}, left);
     EXPECT_NEAR(w.plain("mix"), 54.0f, 0.051f);
-    send(Type::pen, at(678.0f, 248.0f),
-         {}); // ...and a pen on the lever meanwhile (this platform has no touch)
-    send(Type::pen, at(678.0f, 248.0f), left);
-    send(Type::pen, at(678.0f, 248.0f), {});
-    send(Type::mouse, at(818.0f, 260.0f), {});
+    pointers.send(Type::pen, {678.0f, 248.0f},
+                  {}); // ...and a pen on the lever meanwhile (this platform has no touch)
+    pointers.send(Type::pen, {678.0f, 248.0f}, left);
+    EXPECT_FALSE(juce::Desktop::getInstance().getMainMouseSource().isUnboundedMouseMovementEnabled())
+        << "the closed drag's pointer is free again";
+    pointers.send(Type::pen, {678.0f, 248.0f}, {});
+    pointers.send(Type::mouse, {818.0f, 260.0f}, {});
     EXPECT_NEAR(w.plain("amount"), 50.0f, 0.051f);
     EXPECT_EQ(w.undoSteps(), juce::StringArray({"Wavefold", "Mix"})) << "both gestures closed and recorded";
     w.session().undo();
     w.session().undo();
     EXPECT_EQ(w.plain("mix"), 50.0f) << "undo is not blocked by a gesture left open";
     EXPECT_EQ(w.plain("amount"), 0.0f);
+}
+
+TEST_F(FunViewInput, AnotherPointersReleaseLeavesTheDragToItsOwnPointer)
+{
+    PanelWindow w;
+    PeerPointers pointers(w, 50.0f);
+    ASSERT_NE(pointers.peer, nullptr);
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    pointers.send(Type::pen, {450.0f, 30.0f}, {}); // a pen resting on nothing...
+    pointers.send(Type::pen, {450.0f, 30.0f}, left);
+    pointers.send(Type::mouse, {818.0f, 300.0f}, left); // ...while the mouse drags a knob
+    pointers.send(Type::mouse, {818.0f, 280.0f}, left);
+    EXPECT_NEAR(w.plain("mix"), 52.0f, 0.051f);
+    pointers.send(Type::pen, {450.0f, 30.0f}, {}); // the pen lifts
+    EXPECT_TRUE(FunViewTestAccess::dragging(w.panel())) << "the mouse's drag goes on";
+    EXPECT_TRUE(mouse.isUnboundedMouseMovementEnabled());
+    pointers.send(Type::mouse, {818.0f, 260.0f}, left);
+    EXPECT_NEAR(w.plain("mix"), 54.0f, 0.051f) << "and still plays the knob";
+    pointers.send(Type::mouse, {818.0f, 260.0f}, {});
+    EXPECT_FALSE(FunViewTestAccess::dragging(w.panel()));
+    EXPECT_FALSE(mouse.isUnboundedMouseMovementEnabled());
+    EXPECT_EQ(w.undoSteps(), juce::StringArray("Mix")) << "one gesture from press to release";
 }

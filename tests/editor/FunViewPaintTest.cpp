@@ -22,6 +22,18 @@ juce::Image render(FunView& panel, float scale)
     return image;
 }
 
+// The panel painted only where the clip (panel units) lets it, as a partial repaint of the window does.
+juce::Image renderClipped(FunView& panel, float scale, juce::Rectangle<int> clip)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(900.0f * scale), juce::roundToInt(500.0f * scale),
+                      true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    g.reduceClipRegion(clip);
+    panel.paintEntireComponent(g, true);
+    return image;
+}
+
 // How many of the frame's opaque pixels the picture shows unchanged at the given place (pixels).
 struct Match
 {
@@ -190,16 +202,18 @@ TEST(FunViewPaint, MeterRisesAtOnceAndFallsAtItsRate)
     Panel p;
     p.open();
     p.tick();
-    const auto dark = render(*p.view, 1.0f).getPixelAt(600, 462);
+    const auto darkPicture = render(*p.view, 1.0f);
+    const auto dark = darkPicture.getPixelAt(600, 462);
     juce::AudioBuffer<float> audio(2, 800);
     juce::MidiBuffer midi;
     audio.clear();
     audio.setSample(1, 3, -1.0f);
     p.processor.processBlock(audio, midi);
     p.tick();
-    const auto lit = render(*p.view, 1.0f).getPixelAt(600, 462);
-    EXPECT_GT(lit.getBrightness(), dark.getBrightness() + 0.1f);
-    EXPECT_EQ(render(*p.view, 1.0f).getPixelAt(604, 455), render(*p.view, 1.0f).getPixelAt(604, 455));
+    const auto litPicture = render(*p.view, 1.0f);
+    EXPECT_GT(litPicture.getPixelAt(600, 462).getBrightness(), dark.getBrightness() + 0.1f);
+    // Above the column's top dot the surface stays as it was.
+    EXPECT_EQ(litPicture.getPixelAt(604, 455), darkPicture.getPixelAt(604, 455));
 }
 
 TEST(FunViewPaint, AFadedToggleIsOneLayer)
@@ -275,6 +289,65 @@ TEST(FunViewPaint, VersionLabelAndUpdateLink)
             if (with.getPixelAt(x, y).getBrightness() < without.getPixelAt(x, y).getBrightness() - 0.3f)
                 ++darker;
     EXPECT_GT(darker, 100);
+
+    // "v1.1" is inked once: every pixel of it as dark with the link as without it, and plainly there.
+    const float label = bcui::panelFont(14.0f).getStringWidthFloat("v1.1");
+    int inked = 0, darkerWith = 0;
+    for (int y = 2 * 475; y < 2 * 495; ++y)
+        for (int x = 2 * 24; x < juce::roundToInt(2 * (24 + label)); ++x)
+        {
+            const float b = without.getPixelAt(x, y).getBrightness();
+            inked += b < 0.6f ? 1 : 0;
+            darkerWith += with.getPixelAt(x, y).getBrightness() < b - 0.02f ? 1 : 0;
+        }
+    EXPECT_GT(inked, 60) << "the label is drawn";
+    EXPECT_EQ(darkerWith, 0) << "the label is drawn once";
+}
+
+TEST(FunViewPaint, EveryAreaRepaintedAloneLooksAsInTheWholePicture)
+{
+    // A partial repaint starts from whatever the previous drawing left in the context (a faded value text's
+    // colour, for one); what it paints must not depend on that.
+    struct Row
+    {
+        float amount;
+        bool update;
+    };
+    for (const auto& row : {Row{0.0f, false}, Row{0.0f, true}, Row{60.0f, true}})
+        for (float scale : {1.0f, 2.0f})
+        {
+            Panel p;
+            p.set("amount", row.amount);
+            p.set("safety", 1.0f);
+            p.open();
+            p.view->setUpdateStatusSource([&] { return FunView::UpdateStatus{row.update, 1}; });
+            p.tick(120);
+            const auto whole = render(*p.view, scale);
+            std::vector<juce::Rectangle<int>> areas{PanelPainter::discArea()};
+            for (int i = 0; i < 16; ++i)
+                areas.push_back(PanelPainter::areaOf(i));
+            for (const auto& area : areas)
+            {
+                SCOPED_TRACE("amount " + std::to_string(row.amount) + " update " +
+                             std::to_string(row.update) + " scale " + std::to_string(scale) + " area " +
+                             area.toString().toStdString());
+                const auto alone = renderClipped(*p.view, scale, area);
+                const auto pixels =
+                    (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection(whole.getBounds());
+                int differing = 0, worst = 0;
+                for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                    for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                    {
+                        const auto a = whole.getPixelAt(x, y), b = alone.getPixelAt(x, y);
+                        const int d = std::max(
+                            {std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                             std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha())});
+                        worst = std::max(worst, d);
+                        differing += d > 2 ? 1 : 0;
+                    }
+                EXPECT_EQ(differing, 0) << "worst difference " << worst;
+            }
+        }
 }
 
 TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
@@ -283,6 +356,7 @@ TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
     PanelWindow w;
     auto* peer = w.editor->getPeer();
     ASSERT_NE(peer, nullptr);
+    // Ticks and shows what they asked for: the server has each picture before the next tick.
     const auto frames = [&](int n)
     {
         std::vector<std::uint32_t> paints;
@@ -296,10 +370,31 @@ TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
         }
         return paints;
     };
-    frames(200); // everything settles, the last interaction is long past
+    frames(150); // the last interaction is long past, every glide has landed
     EXPECT_GT(FunViewTestAccess::paints(w.panel()), 0u) << "the window has shown the panel";
-    const auto idle = frames(120);
-    EXPECT_LE(idle.back() - idle.front(), 24u) << "two idle seconds";
+    // Nothing left to paint: a few more frames paint nothing at all.
+    ASSERT_TRUE(xinput::waitFor(
+        [&]
+        {
+            const auto before = FunViewTestAccess::paints(w.panel());
+            return frames(12).back() == before;
+        },
+        5000));
+
+    // Idle, with the meter flickering just above dark: its first dot takes a different step every frame
+    // (and frames 4 to 7 apart differ), yet the panel asks for it at most 12 times a second.
+    const auto requestsBefore = FunViewTestAccess::areaRepaints(w.panel());
+    const auto paintsBefore = FunViewTestAccess::paints(w.panel());
+    for (int i = 0; i < 120; ++i)
+    {
+        const float step = (float)(i % 4) + 0.1f; // in 1/255 of the dot after this frame's fall
+        FunViewTestAccess::setMeterLevel(w.panel(), step / 255.0f * std::exp(7.67f / 60.0f));
+        frames(1);
+    }
+    const auto requests = FunViewTestAccess::areaRepaints(w.panel()) - requestsBefore;
+    EXPECT_GE(requests, 18u) << "the meter changed all along";
+    EXPECT_LE(requests, 25u) << "two idle seconds";
+    EXPECT_LE(FunViewTestAccess::paints(w.panel()) - paintsBefore, 25u);
 
     w.setPlain("mix", 0.0f); // the knob glides there
     auto last = FunViewTestAccess::paints(w.panel());

@@ -13,6 +13,8 @@
 struct FunViewTestAccess
 {
     static std::uint32_t paints(const FunView& v) { return v.paintCount; }
+    static std::uint32_t areaRepaints(const FunView& v) { return v.areaRepaints; }
+    static void setMeterLevel(FunView& v, float level) { v.meterLevel = level; }
     static float meterLevel(const FunView& v) { return v.meterLevel; }
     static float amountDisplay(const FunView& v) { return v.amountDisplay; }
     static float shownValue(const FunView& v, int knob) { return v.controls[(size_t)knob].shownValue; }
@@ -42,6 +44,7 @@ struct PanelWindow
         editor->setVisible(true);
         EXPECT_TRUE(xinput::waitUntilViewable(*editor));
         editor->toFront(true);
+        xinput::moveTo({1900, 1190}); // off the window: no hover left over from an earlier test
         xinput::settle(60);
         tick();
     }
