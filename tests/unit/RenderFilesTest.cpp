@@ -551,7 +551,8 @@ TEST_F(RenderTool, ProgressLineOnATerminalOnly)
     ASSERT_EQ(symlink(path("long.wav").c_str(), path(oddName).c_str()), 0);
     seen = renderOnTerminal({path(oddName), path("out.wav"), "--block", "1"}, "x", 120.0, exitCode, 60);
     EXPECT_EQ(exitCode, 128 + SIGINT) << seen;
-    EXPECT_NE(seen.find("?[2J??loud-nnnn"), std::string::npos) << seen;
+    // (how much of the name fits depends on the width of the speed figure beside it)
+    EXPECT_NE(seen.find("?[2J??loud-n"), std::string::npos) << seen;
     EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
     EXPECT_EQ(seen.find('\t'), std::string::npos) << seen;
     EXPECT_EQ(seen.find('\n'), seen.rfind('\n')) << seen;
