@@ -92,11 +92,11 @@ def band_split(tools, split, phase, n_fft=32768):
     freqs = np.fft.rfftfreq(n_fft, 1.0 / RATE)
     result = {"freqs": freqs}
     for name, h in (("low", low), ("high", high), ("sum", total)):
-        seg, spec = spectrum(h)
-        result[name] = 20 * np.log10(np.maximum(np.abs(spec), 1e-12))
+        seg, response = spectrum(h)
+        result[name] = 20 * np.log10(np.maximum(np.abs(response), 1e-12))
         if name == "low":
             with np.errstate(divide="ignore", invalid="ignore"):
-                gd = np.real(np.fft.rfft(n * seg) / spec)
+                gd = np.real(np.fft.rfft(n * seg) / response)
             result["low_delay_ms"] = gd / RATE * 1000.0
     return result
 
