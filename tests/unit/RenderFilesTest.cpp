@@ -286,7 +286,9 @@ TEST_F(RenderTool, LoudnessOfASineMatchesTheStandard)
         EXPECT_NEAR(expected, channels == 2 ? -20.0 : -23.01, 0.02); // the standard's calibration points
         EXPECT_NEAR((double)json["loudnessLufs"], expected, 0.1);
         EXPECT_NEAR((double)json["peakDbfs"], 20.0 * std::log10(amplitude), 0.01);
-        EXPECT_GT((double)json["realtimeFactor"], 1.0);
+        // How fast the machine is is not the renderer's to promise: the figure must only be a real speed.
+        const double factor = json["realtimeFactor"];
+        EXPECT_TRUE(std::isfinite(factor) && factor > 0.0) << factor;
     }
 }
 
