@@ -1,6 +1,7 @@
-// The disc's per-frame costs: feeding the rings, rendering with reflections at drawing scale 1 and 2 (with
-// the panel's thread pool and on one thread), rendering at full blur, remaking the blurred copy, and the
-// preparation for a new scale. Times per call.
+// The disc's per-frame costs: feeding the rings, rendering with reflections at drawing scale 1 and 2 (on
+// one thread, as the panel sets it up on a two-core machine, and as it sets it up on this machine),
+// rendering at full blur, remaking the blurred copy, and the preparation for a new scale. Times per call.
+// Run under `taskset -c 0,1` for the figures of a two-core machine.
 #include "funview/DiscRenderer.h"
 #include "funview/DiscRings.h"
 
@@ -41,11 +42,21 @@ juce::Image discArt()
     return art;
 }
 
+// How the renderer runs: on the calling thread alone, as on a machine of two cores (one pool thread, two
+// slices), or as the panel sets it up for this machine.
+enum Threads
+{
+    oneThread,
+    twoCores,
+    thisMachine
+};
+
 struct Rig
 {
-    explicit Rig(bool pooled)
-        : pool(bchw::DiscRenderer::poolThreadsForThisMachine()),
-          renderer(pooled ? &pool : nullptr, bchw::DiscRenderer::slicesForThisMachine())
+    explicit Rig(int threads = thisMachine)
+        : pool(threads == thisMachine ? bchw::DiscRenderer::poolThreadsForThisMachine() : 1),
+          renderer(threads == oneThread ? nullptr : &pool,
+                   threads == thisMachine ? bchw::DiscRenderer::slicesForThisMachine() : 2)
     {
         renderer.setArt(discArt());
     }
@@ -62,7 +73,7 @@ struct Rig
 
 void DiscFeed(benchmark::State& state)
 {
-    Rig rig(false);
+    Rig rig(oneThread);
     for (auto _ : state)
         rig.advance();
 }
@@ -70,7 +81,7 @@ void DiscFeed(benchmark::State& state)
 // A frame as the panel makes it while the demo loop plays at amount 70: the speed glides, the disc turns.
 void DiscRender(benchmark::State& state)
 {
-    Rig rig(state.range(1) != 0);
+    Rig rig((int)state.range(1));
     bchw::DiscRenderer::Frame frame;
     frame.scale = (float)state.range(0);
     frame.amountDisplay = 70.0;
@@ -93,9 +104,40 @@ void DiscRender(benchmark::State& state)
     }
 }
 
+// The same frames at scale 2 on one thread through each way of computing the output (0 plain, 1 four at a
+// time, 2 eight at a time where the processor has AVX2).
+void DiscRenderOutputPath(benchmark::State& state)
+{
+    using Path = bchw::DiscRenderer::OutputPath;
+    const auto path = (Path)state.range(0);
+    if (path == Path::eight && !bchw::DiscRenderer::canOutputEight())
+    {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    Rig rig(oneThread);
+    rig.renderer.setOutputPath(path);
+    bchw::DiscRenderer::Frame frame;
+    frame.scale = 2.0f;
+    frame.amountDisplay = 70.0;
+    frame.slowLight = 0.5;
+    frame.active = true;
+    frame.speed = 1.4;
+    rig.renderer.prepare(frame.scale);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.advance();
+        frame.displayAngle += 0.16 / 60.0;
+        frame.reflectionPhase += 0.1 / 60.0;
+        state.ResumeTiming();
+        rig.renderer.render(frame, rig.rings);
+    }
+}
+
 void DiscRenderFullBlur(benchmark::State& state)
 {
-    Rig rig(true);
+    Rig rig;
     bchw::DiscRenderer::Frame frame;
     frame.scale = 2.0f;
     frame.amountDisplay = 100.0;
@@ -115,7 +157,7 @@ void DiscRenderFullBlur(benchmark::State& state)
 
 void DiscBlurredCopy(benchmark::State& state)
 {
-    Rig rig(true);
+    Rig rig;
     rig.renderer.prepare(2.0f);
     double d = 0.05;
     for (auto _ : state)
@@ -128,7 +170,7 @@ void DiscBlurredCopy(benchmark::State& state)
 // A new drawing scale: the scaled disc, then the polar set-up with the first render.
 void DiscPrepare(benchmark::State& state)
 {
-    Rig rig(false);
+    Rig rig(oneThread);
     bchw::DiscRenderer::Frame frame;
     for (auto _ : state)
     {
@@ -139,7 +181,12 @@ void DiscPrepare(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DiscFeed)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DiscRender)->Args({1, 1})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DiscRender)
+    ->ArgsProduct({{1, 2}, {oneThread, twoCores, thisMachine}})
+    ->ArgNames({"scale", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DiscRenderOutputPath)->DenseRange(0, 2)->ArgName("path")->Unit(benchmark::kMillisecond);
 BENCHMARK(DiscRenderFullBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DiscBlurredCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DiscPrepare)->Unit(benchmark::kMillisecond);

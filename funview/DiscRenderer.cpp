@@ -11,8 +11,6 @@ namespace bchw
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-constexpr double centre = 184.0;                      // units from the picture's corner to the disc centre
-constexpr double innerEdge = 59.0, outerEdge = 174.6; // the ring area, units
 
 double smoothstep(double x)
 {
@@ -136,6 +134,21 @@ private:
     int begin = 0, end = 0, slice = 0;
 };
 
+bool DiscRenderer::canOutputEight() noexcept
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void DiscRenderer::setOutputPath(OutputPath path) noexcept
+{
+    outputPath = path == OutputPath::eight && !canOutputEight() ? OutputPath::four : path;
+}
+
 int DiscRenderer::slicesForThisMachine()
 {
     return (int)std::clamp<std::uint32_t>(hardwareConcurrency(), 2, 4);
@@ -148,6 +161,11 @@ int DiscRenderer::poolThreadsForThisMachine()
 
 DiscRenderer::DiscRenderer(juce::ThreadPool* p, int s) : pool(p), slices(std::max(s, 1))
 {
+    for (int k = 0; k < 256; ++k)
+    {
+        binCos[(size_t)k] = std::cos(twoPi * ((k + 0.5) / 256.0));
+        binSin[(size_t)k] = std::sin(twoPi * ((k + 0.5) / 256.0));
+    }
     // Enough jobs that one that has signalled but is still being retired by its thread is never reused.
     if (pool != nullptr)
         for (int i = 0; i < 3 * slices; ++i)
@@ -353,12 +371,12 @@ void DiscRenderer::remakeBlurredCopy(double d)
     runSlices(Stage::blur, polarRows);
 }
 
-void DiscRenderer::buildDisplacement(const Frame& frame, const float* heights, double f, double weight)
+// Rows firstRow..endRow - 1 of the displacement map, from the pass's inputs.
+void DiscRenderer::buildDisplacement(int firstRow, int endRow)
 {
-    const double h = std::clamp(frame.modeDisplay, 0.0, 1.0);
-    const double l = std::clamp(frame.slowLight, 0.0, 1.0);
-    const double g = std::isfinite(frame.reflectionPhase) ? frame.reflectionPhase : 0.0;
-    for (int t = 0; t < 64; ++t)
+    const double f = pass.strength, h = pass.mode, l = pass.light, g = pass.phase, weight = pass.weight;
+    const float* heights = pass.heights;
+    for (int t = firstRow; t < endRow; ++t)
     {
         float* row = map.data() + (size_t)t * 256 * 4;
         const double a = 64.0 + (t + 0.5) * 118.0 / 64.0;
@@ -374,7 +392,7 @@ void DiscRenderer::buildDisplacement(const Frame& frame, const float* heights, d
         for (int k = 0; k < 256; ++k)
         {
             const double kk = (k + 0.5) / 256.0;
-            const double c = std::cos(twoPi * kk), n = std::sin(twoPi * kk);
+            const double c = binCos[(size_t)k], n = binSin[(size_t)k];
             const double pos = frac(kk - g / twoPi) * 256.0 - 0.5, pf = std::floor(pos);
             const int b0 = ((int)pf % 256 + 256) % 256, b1 = (b0 + 1) % 256;
             const double w = pos - pf;
@@ -452,7 +470,15 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
 
     mapExists = f > 0.0 && rings.hasHeightTable();
     if (mapExists)
-        buildDisplacement(frame, rings.getHeightTable(), f, weight);
+    {
+        pass.strength = f;
+        pass.mode = std::clamp(finite(frame.modeDisplay), 0.0, 1.0);
+        pass.light = std::clamp(finite(frame.slowLight), 0.0, 1.0);
+        pass.phase = finite(frame.reflectionPhase);
+        pass.weight = weight;
+        pass.heights = rings.getHeightTable();
+        runSlices(Stage::map, 64);
+    }
 
     if (remake)
         remakeBlurredCopy(pass.blur);
@@ -509,7 +535,9 @@ void DiscRenderer::work(Stage stage, int begin, int end, int slice)
 {
     if (begin >= end)
         return;
-    if (stage == Stage::blur)
+    if (stage == Stage::map)
+        buildDisplacement(begin, end);
+    else if (stage == Stage::blur)
         blurRows(begin, end, slice);
     else
         outputRows(begin, end);
@@ -562,7 +590,7 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
                 _mm_storeu_ps(y + 4 * k, _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(streak, v), pull)));
             }
             gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
-            for (int k = 0; plainOutput && k < n; ++k)
+            for (int k = 0; outputPath == OutputPath::plain && k < n; ++k)
             {
                 float* c = y + 4 * k;
                 c[0] *= gain, c[1] *= gain, c[2] *= gain;
@@ -573,7 +601,7 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
         }
 
         std::uint32_t* dst = blurred.data() + (size_t)j * (size_t)n;
-        if (!plainOutput)
+        if (outputPath != OutputPath::plain)
         {
             packFour(y, dst, n, streaks, gain, saturate);
             continue;
@@ -594,17 +622,6 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
         }
     }
 }
-
-struct DiscRenderer::RowValues
-{
-    float s, inverse, limit, rowLimit, cosPhi, sinPhi, turn, blurReach, y0;
-    int n;
-    bool useMap, blurredNow, turning;
-    const float* map;
-    const std::uint32_t* disc;
-    const std::uint32_t* discRow;
-    const std::uint32_t* blurred;
-};
 
 // One ring pixel with the plain per-pixel code: the reference for the four-at-a-time path.
 std::uint32_t DiscRenderer::plainPixel(const RingPixel& p, const RowValues& v) const noexcept
@@ -739,9 +756,14 @@ void DiscRenderer::packFour(float* y, std::uint32_t* dst, int n, bool streaks, f
 // pixels left over at the end of a row go through plainPixel.
 void DiscRenderer::outputRows(int begin, int end)
 {
-    if (plainOutput)
+    if (outputPath == OutputPath::plain)
     {
         outputRowsPlain(begin, end);
+        return;
+    }
+    if (outputPath == OutputPath::eight)
+    {
+        outputRowsEight(begin, end);
         return;
     }
     auto v = rowValues();

@@ -66,11 +66,23 @@ public:
     double getBlurredFor() const noexcept { return blurredFor; }
     // Remakes the blurred polar copy for the blur value d (0..1): a step of render, open for measuring.
     void remakeBlurredCopy(double d);
-    // Makes the output and the blurred copy's encoding one pixel at a time with the plain code instead of
-    // four at a time: the result is the same bit for bit; open for comparing the two.
-    void setPlainOutput(bool plain) noexcept { plainOutput = plain; }
+    // How the output and the blurred copy's encoding are computed: one pixel at a time with the plain code,
+    // four at a time, or (output only, on processors with AVX2) eight at a time. The result is the same bit
+    // for bit; the fastest path the processor has is the default, the others are open for comparing.
+    enum class OutputPath
+    {
+        plain,
+        four,
+        eight
+    };
+    static bool canOutputEight() noexcept;
+    void setOutputPath(OutputPath path) noexcept;
+    OutputPath getOutputPath() const noexcept { return outputPath; }
 
 private:
+    // The disc's geometry in units: its centre from the picture's corner, the ring area's edges.
+    static constexpr double centre = 184.0, innerEdge = 59.0, outerEdge = 174.6;
+
     struct RingPixel
     {
         std::uint16_t column;
@@ -81,6 +93,7 @@ private:
     };
     enum class Stage
     {
+        map,
         blur,
         output
     };
@@ -110,7 +123,7 @@ private:
         std::vector<float> column, angle, radius, radiusFraction, angleFraction;
         std::vector<std::int32_t> columnIndex, map00, map01, map10, map11; // offsets into map
     } tables;
-    bool plainOutput = false;
+    OutputPath outputPath = canOutputEight() ? OutputPath::eight : OutputPath::four;
     std::array<float, 256> decode{};
     int polarRows = 0, polarAngles = 0;
     std::vector<float> noise;           // per polar row
@@ -120,6 +133,8 @@ private:
     std::array<std::uint8_t, 4096> encode{};
     double encodeExponent = -1.0;
     std::vector<float> map; // 64 x 256 x (dx, dy, dtheta, dr)
+    // cos and sin of the middle of each of the map's 256 angle bins.
+    std::array<double, 256> binCos{}, binSin{};
     bool mapExists = false;
     double blurredFor = -1.0, blurWeight = 0.0;
 
@@ -127,6 +142,9 @@ private:
     struct Pass
     {
         bool blurredNow = false, turning = false;
+        // The displacement map's inputs: strength, mode, light, reflection phase, blur weight, heights.
+        double strength = 0.0, mode = 0.0, light = 0.0, phase = 0.0, weight = 0.0;
+        const float* heights = nullptr;
         double blur = 0.0, turn = 0.0, cosPhi = 1.0, sinPhi = 0.0;
         std::uint32_t* out = nullptr;
         int outStride = 0;
@@ -135,14 +153,25 @@ private:
     void setUpPolar();
     void preparePolar(); // the polar set-up once per size
     void buildEncodeTable(double exponent);
-    void buildDisplacement(const Frame& frame, const float* heights, double strength, double weight);
+    void buildDisplacement(int firstRow, int endRow);
     void runSlices(Stage stage, int rows);
     void work(Stage stage, int begin, int end, int slice);
     void blurRows(int begin, int end, int slice);
     void outputRows(int begin, int end);
     void outputRowsPlain(int begin, int end);
+    void outputRowsEight(int begin, int end); // in DiscRendererEight.cpp
     void packFour(float* y, std::uint32_t* dst, int n, bool streaks, float gain, float saturate) const;
-    struct RowValues;
+    // The values of this frame that every output row shares, and the row's own.
+    struct RowValues
+    {
+        float s, inverse, limit, rowLimit, cosPhi, sinPhi, turn, blurReach, y0;
+        int n;
+        bool useMap, blurredNow, turning;
+        const float* map;
+        const std::uint32_t* disc;
+        const std::uint32_t* discRow;
+        const std::uint32_t* blurred;
+    };
     RowValues rowValues() const noexcept;
     std::uint32_t* startRow(int row, RowValues& v) const noexcept;
     std::uint32_t plainPixel(const RingPixel& p, const RowValues& v) const noexcept;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
+#include <vector>
 
 using bchw::Disc;
 using bchw::DiscRenderer;
@@ -262,15 +264,29 @@ TEST(DiscRenderer, ThreadedOutputEqualsSingleThreadedBitForBit)
     }
 }
 
-// The four-at-a-time output against the plain per-pixel code: reflections with no blur, a partial blur (the
-// sharp and blurred prints mixed), a full blur, and a turn without sound, on a few successive frames.
-TEST(DiscRenderer, FourAtATimeOutputEqualsThePlainPerPixelOutput)
+// The four- and eight-at-a-time outputs against the plain per-pixel code: reflections with no blur, a partial
+// blur (the sharp and blurred prints mixed), a full blur, and a turn without sound, on a few successive
+// frames.
+TEST(DiscRenderer, WideOutputsEqualThePlainPerPixelOutput)
 {
+    using Path = DiscRenderer::OutputPath;
     const auto art = noiseArt();
     juce::ThreadPool pool(3);
-    DiscRenderer fast(&pool, 2), plain(nullptr, 1);
-    plain.setPlainOutput(true);
-    fast.setArt(art);
+    std::vector<std::unique_ptr<DiscRenderer>> wide;
+    for (const auto path : {Path::four, Path::eight})
+    {
+        if (path == Path::eight && !DiscRenderer::canOutputEight())
+        {
+            std::cout << "[ no AVX2 here: the eight-at-a-time output is not compared ]" << std::endl;
+            continue;
+        }
+        wide.push_back(std::make_unique<DiscRenderer>(&pool, 2));
+        wide.back()->setOutputPath(path);
+        ASSERT_EQ(wide.back()->getOutputPath(), path);
+        wide.back()->setArt(art);
+    }
+    DiscRenderer plain(nullptr, 1);
+    plain.setOutputPath(Path::plain);
     plain.setArt(art);
     auto ring = soundRing(9000);
     DiscRings rings;
@@ -297,15 +313,20 @@ TEST(DiscRenderer, FourAtATimeOutputEqualsThePlainPerPixelOutput)
                 feed();
                 auto f = busyFrame(scale, angle + 0.01 * step, speed * (1.0 + 0.05 * step));
                 f.active = active;
-                ASSERT_TRUE(fast.render(f, rings));
                 ASSERT_TRUE(plain.render(f, rings));
-                ASSERT_EQ(fast.hasDisplacement(), active);
-                const auto a = pixelsOf(fast.getRenderedPicture()), b = pixelsOf(plain.getRenderedPicture());
-                ASSERT_EQ(a.size(), b.size());
-                size_t differing = 0;
-                for (size_t k = 0; k < a.size(); ++k)
-                    differing += a[k] != b[k] ? 1 : 0;
-                ASSERT_EQ(differing, 0u);
+                const auto b = pixelsOf(plain.getRenderedPicture());
+                for (auto& fast : wide)
+                {
+                    SCOPED_TRACE(fast->getOutputPath() == Path::four ? "four at a time" : "eight at a time");
+                    ASSERT_TRUE(fast->render(f, rings));
+                    ASSERT_EQ(fast->hasDisplacement(), active);
+                    const auto a = pixelsOf(fast->getRenderedPicture());
+                    ASSERT_EQ(a.size(), b.size());
+                    size_t differing = 0;
+                    for (size_t k = 0; k < a.size(); ++k)
+                        differing += a[k] != b[k] ? 1 : 0;
+                    ASSERT_EQ(differing, 0u);
+                }
             }
         }
 }

@@ -1,0 +1,248 @@
+// The disc's output rows eight ring pixels at a time, for processors with AVX2 (chosen at run time, see
+// DiscRenderer::canOutputEight). Every lane does the arithmetic of DiscRenderer::plainPixel in the same
+// order and without fused multiply-adds, so the picture is the same bit for bit.
+#include "funview/DiscRenderer.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+
+#include <algorithm>
+
+#include <immintrin.h>
+
+#define BOOMCURL_AVX2 __attribute__((target("avx2")))
+
+namespace bchw
+{
+namespace
+{
+// The 8-bit blend of premultiplied ARGB pixels, with b's weights f (0..256) per pixel: per channel
+// (a (256 - f) + b f) >> 8, as lerp8 does it.
+BOOMCURL_AVX2 inline __m256i lerp8x8(__m256i a, __m256i b, __m256i f) noexcept
+{
+    const __m256i f16 = _mm256_unpacklo_epi16(_mm256_packs_epi32(f, f), _mm256_packs_epi32(f, f));
+    const __m256i fLow = _mm256_unpacklo_epi32(f16, f16), fHigh = _mm256_unpackhi_epi32(f16, f16);
+    const __m256i full = _mm256_set1_epi16(256), zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(full, fLow)),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), fLow)),
+        8);
+    const __m256i high = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(full, fHigh)),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), fHigh)),
+        8);
+    return _mm256_packus_epi16(low, high);
+}
+
+// min(trunc(256 fraction), 255), as weight8.
+BOOMCURL_AVX2 inline __m256i weight8x8(__m256 fraction) noexcept
+{
+    return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fraction, _mm256_set1_ps(256.0f))),
+                            _mm256_set1_epi32(255));
+}
+
+BOOMCURL_AVX2 inline __m256 clamp8(__m256 x, __m256 low, __m256 high) noexcept
+{
+    return _mm256_min_ps(_mm256_max_ps(x, low), high);
+}
+
+// Eight pixels at the given indices. Single loads: on the processors measured here they beat the
+// gather instruction by far.
+BOOMCURL_AVX2 inline __m256i gather8(const std::uint32_t* pixels, __m256i index) noexcept
+{
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256((__m256i*)at, index);
+    return _mm256_setr_epi32((int)pixels[at[0]], (int)pixels[at[1]], (int)pixels[at[2]], (int)pixels[at[3]],
+                             (int)pixels[at[4]], (int)pixels[at[5]], (int)pixels[at[6]], (int)pixels[at[7]]);
+}
+
+// Bilinear reads with 8-bit weights at (x, y), already clamped to the picture; rows of stride pixels.
+BOOMCURL_AVX2 inline __m256i bilinear8(const std::uint32_t* pixels, int stride, __m256 x, __m256 y) noexcept
+{
+    const __m256i ix = _mm256_cvttps_epi32(x), iy = _mm256_cvttps_epi32(y);
+    const __m256i fx = weight8x8(_mm256_sub_ps(x, _mm256_cvtepi32_ps(ix)));
+    const __m256i fy = weight8x8(_mm256_sub_ps(y, _mm256_cvtepi32_ps(iy)));
+    const __m256i rows = _mm256_set1_epi32(stride), one = _mm256_set1_epi32(1);
+    const __m256i i00 = _mm256_add_epi32(_mm256_mullo_epi32(iy, rows), ix);
+    const __m256i i10 = _mm256_add_epi32(i00, rows);
+    return lerp8x8(lerp8x8(gather8(pixels, i00), gather8(pixels, _mm256_add_epi32(i00, one)), fx),
+                   lerp8x8(gather8(pixels, i10), gather8(pixels, _mm256_add_epi32(i10, one)), fx), fy);
+}
+
+// Two map entries of four floats, at offsets a and b, in the two halves of one register.
+BOOMCURL_AVX2 inline __m256 both(const float* map, std::int32_t a, std::int32_t b) noexcept
+{
+    return _mm256_setr_m128(_mm_loadu_ps(map + a), _mm_loadu_ps(map + b));
+}
+
+// The displacement map's four values read bilinearly for the ring pixels k..k + 7, as eight lanes of dx,
+// dy, dtheta and dr: each pixel's four corners are loaded whole, two pixels per register.
+BOOMCURL_AVX2 inline void mapValues8(const float* map, const std::int32_t* i00, const std::int32_t* i01,
+                                     const std::int32_t* i10, const std::int32_t* i11, const float* fa,
+                                     const float* fr, __m256 (&d)[4]) noexcept
+{
+    __m256 pairs[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        const int a = l, b = l + 4; // lanes a and b: the two halves of the 8-lane values
+        const __m256 m00 = both(map, i00[a], i00[b]), m01 = both(map, i01[a], i01[b]);
+        const __m256 m10 = both(map, i10[a], i10[b]), m11 = both(map, i11[a], i11[b]);
+        const __m256 angle = _mm256_setr_m128(_mm_set1_ps(fa[a]), _mm_set1_ps(fa[b]));
+        const __m256 radius = _mm256_setr_m128(_mm_set1_ps(fr[a]), _mm_set1_ps(fr[b]));
+        const __m256 top = _mm256_add_ps(m00, _mm256_mul_ps(_mm256_sub_ps(m01, m00), angle));
+        const __m256 bottom = _mm256_add_ps(m10, _mm256_mul_ps(_mm256_sub_ps(m11, m10), angle));
+        pairs[l] = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), radius));
+    }
+    // pairs[l] = (dx, dy, dtheta, dr of pixel l | the same of pixel l + 4): a 4 x 4 transpose in each half.
+    const __m256 t0 = _mm256_unpacklo_ps(pairs[0], pairs[1]), t1 = _mm256_unpackhi_ps(pairs[0], pairs[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(pairs[2], pairs[3]), t3 = _mm256_unpackhi_ps(pairs[2], pairs[3]);
+    d[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+    d[1] = _mm256_shuffle_ps(t0, t2, 0xee);
+    d[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+    d[3] = _mm256_shuffle_ps(t1, t3, 0xee);
+}
+} // namespace
+
+BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
+{
+    auto v = rowValues();
+    const RingTables& t = tables;
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 middle = _mm256_set1_ps((float)centre), inner = _mm256_set1_ps((float)innerEdge);
+    const __m256 s = _mm256_set1_ps(v.s), inverse = _mm256_set1_ps(v.inverse),
+                 limit = _mm256_set1_ps(v.limit);
+    const __m256 rowLimit = _mm256_set1_ps(v.rowLimit), cosPhi = _mm256_set1_ps(v.cosPhi),
+                 sinPhi = _mm256_set1_ps(v.sinPhi);
+    const __m256 turn = _mm256_set1_ps(v.turn), blurReach = _mm256_set1_ps(v.blurReach),
+                 angles = _mm256_set1_ps((float)v.n);
+    const __m256i wrap = _mm256_set1_epi32(v.n - 1), angleCount = _mm256_set1_epi32(v.n);
+    const __m256i oneStep = _mm256_set1_epi32(1);
+    const bool bends = v.turning || v.useMap;
+
+    for (int row = begin; row < end; ++row)
+    {
+        std::uint32_t* out = startRow(row, v);
+        const __m256 y0 = _mm256_set1_ps(v.y0);
+        const int first = rowStart[(size_t)row], last = rowStart[(size_t)row + 1];
+        // A row's last pixels are done as the row's last eight, again: a pixel's value depends on the inputs
+        // alone, so the ones done twice come out the same. Rows of fewer than eight go one by one.
+        for (int i = first; i + 8 <= last || (i < last && last - first >= 8); i += 8)
+        {
+            i = std::min(i, last - 8);
+            const __m256 radius = _mm256_loadu_ps(t.radius.data() + i);
+            __m256 o = zero;
+            if (v.blurredNow)
+            {
+                const __m256 x = clamp8(
+                    _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(radius, blurReach), _mm256_set1_ps(0.8f)),
+                                  _mm256_set1_ps(1.7f)),
+                    zero, one);
+                o = _mm256_mul_ps(_mm256_mul_ps(x, x), _mm256_sub_ps(_mm256_set1_ps(3.0f),
+                                                                     _mm256_mul_ps(_mm256_set1_ps(2.0f), x)));
+            }
+            const int belowOne = _mm256_movemask_ps(_mm256_cmp_ps(o, one, _CMP_LT_OQ));
+            const int aboveZero = _mm256_movemask_ps(_mm256_cmp_ps(o, zero, _CMP_GT_OQ));
+            const bool sharpNeeded = belowOne != 0, blurNeeded = aboveZero != 0;
+
+            // Only the map's values that this group's samples use are read.
+            __m256 dx = zero, dy = zero, dTheta = zero, dr = zero;
+            if (v.useMap)
+            {
+                __m256 d[4];
+                mapValues8(v.map, t.map00.data() + i, t.map01.data() + i, t.map10.data() + i,
+                           t.map11.data() + i, t.angleFraction.data() + i, t.radiusFraction.data() + i, d);
+                dx = d[0], dy = d[1], dTheta = d[2], dr = d[3];
+            }
+            const std::int32_t* columns = t.columnIndex.data() + i;
+            const bool together = columns[7] - columns[0] == 7;
+            const __m256i columnIndex = _mm256_loadu_si256((const __m256i*)columns);
+
+            __m256i sharp = _mm256_setzero_si256();
+            if (sharpNeeded)
+            {
+                if (bends)
+                {
+                    const __m256 x = _mm256_add_ps(
+                        _mm256_sub_ps(
+                            _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(t.column.data() + i), half), inverse),
+                            middle),
+                        dx);
+                    const __m256 y = _mm256_add_ps(y0, dy);
+                    const __m256 rx = _mm256_add_ps(_mm256_mul_ps(x, cosPhi), _mm256_mul_ps(y, sinPhi));
+                    const __m256 ry = _mm256_sub_ps(_mm256_mul_ps(y, cosPhi), _mm256_mul_ps(x, sinPhi));
+                    const __m256 sx =
+                        clamp8(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(rx, middle), s), half), zero, limit);
+                    const __m256 sy =
+                        clamp8(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(ry, middle), s), half), zero, limit);
+                    sharp = bilinear8(v.disc, size, sx, sy);
+                }
+                else
+                    sharp = together ? _mm256_loadu_si256((const __m256i*)(v.discRow + columns[0]))
+                                     : gather8(v.discRow, columnIndex);
+            }
+
+            __m256i result = sharp;
+            if (blurNeeded)
+            {
+                const __m256 ry =
+                    clamp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(radius, dr), inner), s), zero, rowLimit);
+                __m256 ax = _mm256_add_ps(
+                    _mm256_sub_ps(_mm256_add_ps(_mm256_loadu_ps(t.angle.data() + i), dTheta), turn),
+                    _mm256_set1_ps(2.0f));
+                ax = _mm256_add_ps(
+                    _mm256_sub_ps(
+                        _mm256_mul_ps(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(ax))), angles),
+                        half),
+                    angles);
+                const __m256i whole = _mm256_cvttps_epi32(ax), iy = _mm256_cvttps_epi32(ry);
+                const __m256i fx = weight8x8(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(whole)));
+                const __m256i fy = weight8x8(_mm256_sub_ps(ry, _mm256_cvtepi32_ps(iy)));
+                const __m256i a0 = _mm256_and_si256(whole, wrap);
+                const __m256i a1 = _mm256_and_si256(_mm256_add_epi32(whole, oneStep), wrap);
+                const __m256i b0 = _mm256_mullo_epi32(iy, angleCount), b1 = _mm256_add_epi32(b0, angleCount);
+                const __m256i blur = lerp8x8(lerp8x8(gather8(v.blurred, _mm256_add_epi32(b0, a0)),
+                                                     gather8(v.blurred, _mm256_add_epi32(b0, a1)), fx),
+                                             lerp8x8(gather8(v.blurred, _mm256_add_epi32(b1, a0)),
+                                                     gather8(v.blurred, _mm256_add_epi32(b1, a1)), fx),
+                                             fy);
+                if (!sharpNeeded)
+                    result = blur;
+                else
+                {
+                    // 256 where o reaches 1, the rounded share between, 0 where o is 0.
+                    const __m256i share =
+                        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(o, _mm256_set1_ps(256.0f)), half));
+                    const __m256i full = _mm256_castps_si256(_mm256_cmp_ps(o, one, _CMP_GE_OQ));
+                    const __m256i weight = _mm256_blendv_epi8(share, _mm256_set1_epi32(256), full);
+                    result = lerp8x8(sharp, blur, weight);
+                }
+            }
+
+            if (together)
+                _mm256_storeu_si256((__m256i*)(out + columns[0]), result);
+            else
+            {
+                alignas(32) std::uint32_t pixels[8];
+                _mm256_store_si256((__m256i*)pixels, result);
+                for (int l = 0; l < 8; ++l)
+                    out[columns[l]] = pixels[l];
+            }
+        }
+        if (last - first < 8)
+            for (int i = first; i < last; ++i)
+                out[ringPixels[(size_t)i].column] = plainPixel(ringPixels[(size_t)i], v);
+    }
+}
+} // namespace bchw
+
+#else
+
+namespace bchw
+{
+// No AVX2 on this processor family: canOutputEight() is false and this is never chosen.
+void DiscRenderer::outputRowsEight(int begin, int end)
+{
+    outputRowsPlain(begin, end);
+}
+} // namespace bchw
+
+#endif
