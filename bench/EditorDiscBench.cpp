@@ -1,12 +1,39 @@
 // The whole editor frame (tick and paint) at interface scale 2 while the demo loop plays through the
-// "Original" program with the wavefold at 70 %: the disc spins, blurs and bends with the drums.
+// "Original" program with the wavefold at 70 %: the disc spins, blurs and bends with the drums. Painted as a
+// window paints a frame, only the areas the tick asked to repaint (case 0), or the whole editor as after the
+// window was uncovered (case 1).
 #include "ui/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
+
 namespace
 {
+// Collects the areas the editor's components ask to repaint, as a window's peer would (the editor has no
+// window here).
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder(juce::Component& c) : owner(c) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add(owner.getLocalBounds());
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    juce::RectangleList<int> areas;
+};
+
 juce::AudioBuffer<float> demoLoop()
 {
     juce::TemporaryFile wav(".wav");
@@ -43,6 +70,10 @@ void EditorFrameDemoLoop(benchmark::State& state)
         dynamic_cast<BoomCurlAudioProcessorEditor*>(processor.createEditor()));
     editor->applyScale((float)state.range(0) / 100.0f);
     editor->detachFrameClock();
+    const bool whole = state.range(1) != 0;
+    auto* recorder = new RepaintRecorder(*editor);
+    editor->setVisible(true);
+    editor->setCachedComponentImage(recorder); // owned by the editor
 
     juce::Image image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     juce::AudioBuffer<float> block(2, 800);
@@ -62,16 +93,40 @@ void EditorFrameDemoLoop(benchmark::State& state)
         frame();
         editor->frameTick(t += 1.0 / 60.0);
     }
+    double pixels = 0.0, tickSeconds = 0.0, paintSeconds = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming(); // a frame's worth of audio, as the audio thread would have played it
         frame();
+        recorder->areas.clear();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         editor->frameTick(t += 1.0 / 60.0);
+        const auto ticked = std::chrono::steady_clock::now();
         juce::Graphics g(image);
+        if (!whole)
+        {
+            if (recorder->areas.isEmpty())
+                continue;
+            g.reduceClipRegion(recorder->areas);
+        }
         editor->paintEntireComponent(g, true);
+        state.PauseTiming();
+        tickSeconds += std::chrono::duration<double>(ticked - start).count();
+        paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - ticked).count();
+        for (const auto& r : whole ? juce::RectangleList<int>(editor->getLocalBounds()) : recorder->areas)
+            pixels += (double)r.getWidth() * r.getHeight();
+        state.ResumeTiming();
     }
+    const auto frames = (double)state.iterations();
+    state.counters["paintedPixels"] = benchmark::Counter(pixels / frames);
+    state.counters["tickMs"] = benchmark::Counter(tickSeconds * 1000.0 / frames);
+    state.counters["paintMs"] = benchmark::Counter(paintSeconds * 1000.0 / frames);
 }
 } // namespace
 
-BENCHMARK(EditorFrameDemoLoop)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditorFrameDemoLoop)
+    ->ArgsProduct({{200}, {0, 1}})
+    ->ArgNames({"scale", "whole"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

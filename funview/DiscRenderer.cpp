@@ -6,6 +6,10 @@
 
 #include <emmintrin.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace bchw
 {
 namespace
@@ -107,8 +111,16 @@ inline __m128i bilinear4(const std::uint32_t* pixels, int stride, __m128 x, __m1
                    lerp8x4(gather4(pixels, i10), gather4(pixels, i11), fx), fy);
 }
 
+// The processor cores this process may run on: its affinity mask where the system has one (a container or
+// a host limited to some cores gets as many slices and threads as it has cores), else the framework's count.
 std::uint32_t hardwareConcurrency()
 {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return (std::uint32_t)CPU_COUNT(&set);
+#endif
     return (std::uint32_t)juce::jmax(1, juce::SystemStats::getNumCpus());
 }
 } // namespace

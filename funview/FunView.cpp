@@ -54,8 +54,8 @@ FunView::FunView(BoomCurlAudioProcessor& p) : processor(p)
 
     painter = std::make_unique<PanelPainter>(*this);
 
-    const int threads = juce::jlimit(1, 3, juce::SystemStats::getNumCpus() - 1);
-    pool = std::make_unique<juce::ThreadPool>(threads); // its threads are named "Pool"
+    // Its threads are named "Pool".
+    pool = std::make_unique<juce::ThreadPool>(bchw::DiscRenderer::poolThreadsForThisMachine());
     discModel = std::make_unique<bchw::Disc>(pool.get(), bchw::DiscRenderer::slicesForThisMachine());
     discModel->setArt(bchw::Art::shared()->disc);
 }

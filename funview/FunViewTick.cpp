@@ -50,7 +50,8 @@ bool FunView::tickDisc(double dt)
     discModel->updateMotion(dt, amountDisplay);
     if (!discModel->renderFrame(amountDisplay, modeDisplay, painter->drawingScale()))
         return false;
-    repaint(PanelPainter::discArea());
+    for (const auto& area : PanelPainter::discRingAreas())
+        repaint(area);
     return true;
 }
 

@@ -92,6 +92,17 @@ BoomCurlAudioProcessorEditor::~BoomCurlAudioProcessorEditor()
 
 void BoomCurlAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    // The background colour behind the children. The panel paints every pixel it covers opaquely, so the
+    // whole pixels inside it are left out (less one all round: at some scales its pictures are resampled and
+    // their edge pixels let some of the background through).
+    const auto panelArea = panel->getBounds().toFloat().transformedBy(content.getTransform());
+    const auto covered = juce::Rectangle<int>::leftTopRightBottom(
+                             (int)std::ceil(panelArea.getX()), (int)std::ceil(panelArea.getY()),
+                             (int)std::floor(panelArea.getRight()), (int)std::floor(panelArea.getBottom()))
+                             .reduced(1);
+    juce::Graphics::ScopedSaveState saved(g);
+    if (!covered.isEmpty())
+        g.excludeClipRegion(covered);
     g.fillAll(juce::Colour(0xfff0f1f3));
 }
 
