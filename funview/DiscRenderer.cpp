@@ -113,6 +113,47 @@ inline __m128i bilinear4(const std::uint32_t* pixels, int stride, __m128 x, __m1
 
 // The processor cores this process may run on: its affinity mask where the system has one (a container or
 // a host limited to some cores gets as many slices and threads as it has cores), else the framework's count.
+// The blurred copy's running sums for G rows side by side, each row with the same steps as alone: x the
+// polar rows (interleaved R, G, B, alpha), y where the blurred rows go.
+// 1. One-sided exponential blur around the circle: the sum over the bins further round, weighted
+//    (1 - e) e^n; the backward running sum with the wrap-around term carried in.
+// 2. Streaks: a decaying running maximum along the following bins (decay per row, from its groove noise);
+//    the first pass only brings the maximum round the circle.
+template <int G>
+void blurAndStreak(const float* const* x, float* const* y, int n, __m128 decayBlur, __m128 share, __m128 wrap,
+                   bool streaks, const __m128* decay, __m128 pull) noexcept
+{
+    __m128 run[G];
+    for (int g = 0; g < G; ++g)
+        run[g] = _mm_setzero_ps();
+    for (int k = n - 1; k >= 0; --k)
+        for (int g = 0; g < G; ++g)
+            run[g] = _mm_add_ps(_mm_loadu_ps(x[g] + 4 * k), _mm_mul_ps(decayBlur, run[g]));
+    for (int g = 0; g < G; ++g)
+        run[g] = _mm_mul_ps(run[g], wrap);
+    for (int k = n - 1; k >= 0; --k)
+        for (int g = 0; g < G; ++g)
+        {
+            run[g] = _mm_add_ps(_mm_loadu_ps(x[g] + 4 * k), _mm_mul_ps(decayBlur, run[g]));
+            _mm_storeu_ps(y[g] + 4 * k, _mm_mul_ps(share, run[g]));
+        }
+    if (!streaks)
+        return;
+    __m128 streak[G];
+    for (int g = 0; g < G; ++g)
+        streak[g] = _mm_setzero_ps();
+    for (int k = n - 1; k >= 0; --k)
+        for (int g = 0; g < G; ++g)
+            streak[g] = _mm_max_ps(_mm_loadu_ps(y[g] + 4 * k), _mm_mul_ps(decay[g], streak[g]));
+    for (int k = n - 1; k >= 0; --k)
+        for (int g = 0; g < G; ++g)
+        {
+            const __m128 v = _mm_loadu_ps(y[g] + 4 * k);
+            streak[g] = _mm_max_ps(v, _mm_mul_ps(decay[g], streak[g]));
+            _mm_storeu_ps(y[g] + 4 * k, _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(streak[g], v), pull)));
+        }
+}
+
 std::uint32_t hardwareConcurrency()
 {
 #if defined(__linux__)
@@ -354,8 +395,8 @@ void DiscRenderer::setUpPolar()
 
     map.assign(64 * 256 * 4, 0.0f);
     mapExists = false;
-    blurred.assign((size_t)polarRows * (size_t)polarAngles, 0);
-    scratch.assign((size_t)slices * (size_t)polarAngles * 8, 0.0f);
+    blurred.assign((size_t)polarRows * (size_t)(polarAngles + 1), 0);
+    scratch.assign((size_t)slices * (size_t)polarAngles * 4 * rowsTogether, 0.0f);
     blurredFor = -1.0;
 }
 
@@ -563,76 +604,81 @@ void DiscRenderer::blurRows(int begin, int end, int slice)
     const double e = std::exp(-1.0 / spread);
     const __m128 decayBlur = _mm_set1_ps((float)e), share = _mm_set1_ps((float)(1.0 - e));
     const __m128 wrap = _mm_set1_ps((float)(1.0 / (1.0 - std::pow(e, n))));
-    float* y = scratch.data() + (size_t)slice * (size_t)n * 8; // interleaved R, G, B, alpha
+    const bool streaks = 0.9 * m > 0.0;
+    const __m128 pull = _mm_set1_ps((float)(0.9 * m));
+    // Interleaved R, G, B, alpha of up to rowsTogether rows.
+    float* scratchRows = scratch.data() + (size_t)slice * (size_t)n * 4 * rowsTogether;
 
-    for (int j = begin; j < end; ++j)
+    const auto decayOf = [&](int j)
     {
-        // The four channels run side by side: each step of the running sums is one vector step.
-        const float* x = polar.data() + (size_t)j * (size_t)n * 4;
-
-        // One-sided exponential blur around the circle: the sum over the bins further round, weighted
-        // (1 - e) e^n; the backward running sum with the wrap-around term carried in.
-        __m128 run = _mm_setzero_ps();
-        for (int k = n - 1; k >= 0; --k)
-            run = _mm_add_ps(_mm_loadu_ps(x + 4 * k), _mm_mul_ps(decayBlur, run));
-        __m128 carry = _mm_mul_ps(run, wrap);
-        for (int k = n - 1; k >= 0; --k)
+        const double b = std::min((1.0 + 0.25 * m * noise[(size_t)j]) * 0.4 * spread, 0.12 * n);
+        return _mm_set1_ps((float)std::exp(-1.0 / std::max(0.25, b)));
+    };
+    for (int j0 = begin; j0 < end;)
+    {
+        // The running sums depend each on the one before: rows side by side keep the processor busy.
+        const int count = end - j0 >= rowsTogether ? rowsTogether : 1;
+        const float* x[rowsTogether];
+        float* y[rowsTogether];
+        __m128 decay[rowsTogether];
+        for (int g = 0; g < count; ++g)
         {
-            carry = _mm_add_ps(_mm_loadu_ps(x + 4 * k), _mm_mul_ps(decayBlur, carry));
-            _mm_storeu_ps(y + 4 * k, _mm_mul_ps(share, carry));
+            x[g] = polar.data() + (size_t)(j0 + g) * (size_t)n * 4;
+            y[g] = scratchRows + (size_t)g * (size_t)n * 4;
+            decay[g] = decayOf(j0 + g);
         }
+        if (count == rowsTogether)
+            blurAndStreak<rowsTogether>(x, y, n, decayBlur, share, wrap, streaks, decay, pull);
+        else
+            blurAndStreak<1>(x, y, n, decayBlur, share, wrap, streaks, decay, pull);
+        for (int g = 0; g < count; ++g)
+            finishBlurredRow(j0 + g, y[g], streaks);
+        j0 += count;
+    }
+}
 
-        const double noiseHere = noise[(size_t)j];
-        const bool streaks = 0.9 * m > 0.0;
-        float gain = 1.0f, saturate = 1.0f;
-        if (streaks)
+// A blurred row's streak gain and saturation and its encoding into the blurred copy.
+void DiscRenderer::finishBlurredRow(int j, float* y, bool streaks)
+{
+    const int n = polarAngles;
+    const double m = blurWeight;
+    const double noiseHere = noise[(size_t)j];
+    float gain = 1.0f, saturate = 1.0f;
+    if (streaks)
+    {
+        gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
+        for (int k = 0; outputPath == OutputPath::plain && k < n; ++k)
         {
-            // Streaks: a decaying running maximum along the following bins, with the groove noise; the
-            // first pass only brings the maximum round the circle.
-            const double b = std::min((1.0 + 0.25 * m * noiseHere) * 0.4 * spread, 0.12 * n);
-            const __m128 decay = _mm_set1_ps((float)std::exp(-1.0 / std::max(0.25, b)));
-            const __m128 pull = _mm_set1_ps((float)(0.9 * m));
-            __m128 streak = _mm_setzero_ps();
-            for (int k = n - 1; k >= 0; --k)
-                streak = _mm_max_ps(_mm_loadu_ps(y + 4 * k), _mm_mul_ps(decay, streak));
-            for (int k = n - 1; k >= 0; --k)
-            {
-                const __m128 v = _mm_loadu_ps(y + 4 * k);
-                streak = _mm_max_ps(v, _mm_mul_ps(decay, streak));
-                _mm_storeu_ps(y + 4 * k, _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(streak, v), pull)));
-            }
-            gain = (float)(1.0 + 0.06 * m * noiseHere), saturate = (float)(1.0 + 0.5 * m);
-            for (int k = 0; outputPath == OutputPath::plain && k < n; ++k)
-            {
-                float* c = y + 4 * k;
-                c[0] *= gain, c[1] *= gain, c[2] *= gain;
-                const float luma = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
-                for (int ch = 0; ch < 3; ++ch)
-                    c[ch] = std::max(0.0f, luma + (c[ch] - luma) * saturate);
-            }
-        }
-
-        std::uint32_t* dst = blurred.data() + (size_t)j * (size_t)n;
-        if (outputPath != OutputPath::plain)
-        {
-            packFour(y, dst, n, streaks, gain, saturate);
-            continue;
-        }
-        for (int k = 0; k < n; ++k)
-        {
-            const float* c = y + 4 * k;
-            const std::uint32_t alpha = (std::uint32_t)std::clamp(c[3] + 0.5f, 0.0f, 255.0f);
-            std::uint32_t pixel = alpha << 24;
+            float* c = y + 4 * k;
+            c[0] *= gain, c[1] *= gain, c[2] *= gain;
+            const float luma = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
             for (int ch = 0; ch < 3; ++ch)
-            {
-                std::uint32_t v = encode[(size_t)(4095.0f * std::clamp(c[ch], 0.0f, 1.0f) + 0.5f)];
-                if (alpha < 255)
-                    v = (v * alpha + 127) / 255;
-                pixel |= v << (16 - 8 * ch);
-            }
-            dst[k] = pixel;
+                c[ch] = std::max(0.0f, luma + (c[ch] - luma) * saturate);
         }
     }
+
+    std::uint32_t* dst = blurred.data() + (size_t)j * (size_t)(n + 1);
+    if (outputPath != OutputPath::plain)
+    {
+        packFour(y, dst, n, streaks, gain, saturate);
+        dst[n] = dst[0];
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        const float* c = y + 4 * k;
+        const std::uint32_t alpha = (std::uint32_t)std::clamp(c[3] + 0.5f, 0.0f, 255.0f);
+        std::uint32_t pixel = alpha << 24;
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            std::uint32_t v = encode[(size_t)(4095.0f * std::clamp(c[ch], 0.0f, 1.0f) + 0.5f)];
+            if (alpha < 255)
+                v = (v * alpha + 127) / 255;
+            pixel |= v << (16 - 8 * ch);
+        }
+        dst[k] = pixel;
+    }
+    dst[n] = dst[0];
 }
 
 // One ring pixel with the plain per-pixel code: the reference for the four-at-a-time path.
@@ -677,8 +723,8 @@ std::uint32_t DiscRenderer::plainPixel(const RingPixel& p, const RowValues& v) c
     const int i0 = whole & (n - 1), i1 = (whole + 1) & (n - 1);
     const int iy = (int)ry;
     const std::uint32_t fx = weight8(ax - (float)whole), fy = weight8(ry - (float)iy);
-    const std::uint32_t* b0 = v.blurred + (size_t)iy * (size_t)n;
-    const std::uint32_t* b1 = b0 + n;
+    const std::uint32_t* b0 = v.blurred + (size_t)iy * (size_t)v.blurredStride;
+    const std::uint32_t* b1 = b0 + v.blurredStride;
     const std::uint32_t blur = lerp8(lerp8(b0[i0], b0[i1], fx), lerp8(b1[i0], b1[i1], fx), fy);
     return o >= 1.0f ? blur : lerp8(sharp, blur, (std::uint32_t)(256.0f * o + 0.5f));
 }
@@ -696,6 +742,7 @@ DiscRenderer::RowValues DiscRenderer::rowValues() const noexcept
     v.turn = (float)pass.turn;
     v.blurReach = (float)(twoPi * effectiveScale * pass.blur);
     v.n = polarAngles;
+    v.blurredStride = polarAngles + 1;
     v.useMap = mapExists;
     v.blurredNow = pass.blurredNow;
     v.turning = pass.turning;
@@ -879,9 +926,9 @@ void DiscRenderer::outputRows(int begin, int end)
                 _mm_store_si128((__m128i*)rows, iy);
                 for (int l = 0; l < 4; ++l)
                 {
-                    const int b0 = rows[l] * v.n;
+                    const int b0 = rows[l] * v.blurredStride, b1 = b0 + v.blurredStride;
                     i00[l] = b0 + a0[l], i01[l] = b0 + a1[l];
-                    i10[l] = b0 + v.n + a0[l], i11[l] = b0 + v.n + a1[l];
+                    i10[l] = b1 + a0[l], i11[l] = b1 + a1[l];
                 }
                 const __m128i blur =
                     lerp8x4(lerp8x4(gather4(v.blurred, i00), gather4(v.blurred, i01), fx),

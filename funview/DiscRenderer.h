@@ -126,10 +126,12 @@ private:
     OutputPath outputPath = canOutputEight() ? OutputPath::eight : OutputPath::four;
     std::array<float, 256> decode{};
     int polarRows = 0, polarAngles = 0;
-    std::vector<float> noise;           // per polar row
-    std::vector<float> polar;           // rows x angles x (R, G, B linear 0..1, alpha 0..255)
-    std::vector<std::uint32_t> blurred; // rows x angles, premultiplied ARGB
-    std::vector<float> scratch;         // per slice: angles x 8 floats
+    std::vector<float> noise; // per polar row
+    std::vector<float> polar; // rows x angles x (R, G, B linear 0..1, alpha 0..255)
+    // rows x (angles + 1), premultiplied ARGB; each row's last pixel repeats its first, so a bin and the
+    // next one round the circle are always side by side.
+    std::vector<std::uint32_t> blurred;
+    std::vector<float> scratch; // per slice: rowsTogether x angles x 4 floats
     std::array<std::uint8_t, 4096> encode{};
     double encodeExponent = -1.0;
     std::vector<float> map; // 64 x 256 x (dx, dy, dtheta, dr)
@@ -157,6 +159,8 @@ private:
     void runSlices(Stage stage, int rows);
     void work(Stage stage, int begin, int end, int slice);
     void blurRows(int begin, int end, int slice);
+    void finishBlurredRow(int row, float* values, bool streaks);
+    static constexpr int rowsTogether = 4; // rows of the blurred copy made side by side
     void outputRows(int begin, int end);
     void outputRowsPlain(int begin, int end);
     void outputRowsEight(int begin, int end); // in DiscRendererEight.cpp
@@ -165,7 +169,7 @@ private:
     struct RowValues
     {
         float s, inverse, limit, rowLimit, cosPhi, sinPhi, turn, blurReach, y0;
-        int n;
+        int n, blurredStride;
         bool useMap, blurredNow, turning;
         const float* map;
         const std::uint32_t* disc;

@@ -55,6 +55,30 @@ BOOMCURL_AVX2 inline __m256i gather8(const std::uint32_t* pixels, __m256i index)
                              (int)pixels[at[4]], (int)pixels[at[5]], (int)pixels[at[6]], (int)pixels[at[7]]);
 }
 
+// The four neighbours of eight points in rows of stride pixels: pixel at and the one after it, in the row
+// and in the next row (g00, g01, g10, g11), each pair read with one load.
+BOOMCURL_AVX2 inline void pairs8(const std::uint32_t* pixels, int stride, __m256i index, __m256i& g00,
+                                 __m256i& g01, __m256i& g10, __m256i& g11) noexcept
+{
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256((__m256i*)at, index);
+    __m128 row[2][4]; // per row, pairs of points (0, 1), (2, 3), (4, 5), (6, 7)
+    for (int r = 0; r < 2; ++r)
+        for (int q = 0; q < 4; ++q)
+        {
+            const std::uint32_t* a = pixels + at[2 * q] + r * stride;
+            const std::uint32_t* b = pixels + at[2 * q + 1] + r * stride;
+            row[r][q] = _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)a)), (const __m64*)b);
+        }
+    // (p, p + 1, q, q + 1) twice: the first of each pair, then the second.
+    const auto firsts = [](__m128 x, __m128 y) { return _mm_castps_si128(_mm_shuffle_ps(x, y, 0x88)); };
+    const auto seconds = [](__m128 x, __m128 y) { return _mm_castps_si128(_mm_shuffle_ps(x, y, 0xdd)); };
+    g00 = _mm256_setr_m128i(firsts(row[0][0], row[0][1]), firsts(row[0][2], row[0][3]));
+    g01 = _mm256_setr_m128i(seconds(row[0][0], row[0][1]), seconds(row[0][2], row[0][3]));
+    g10 = _mm256_setr_m128i(firsts(row[1][0], row[1][1]), firsts(row[1][2], row[1][3]));
+    g11 = _mm256_setr_m128i(seconds(row[1][0], row[1][1]), seconds(row[1][2], row[1][3]));
+}
+
 // Bilinear reads with 8-bit weights at (x, y), already clamped to the picture; rows of stride pixels.
 BOOMCURL_AVX2 inline __m256i bilinear8(const std::uint32_t* pixels, int stride, __m256 x, __m256 y) noexcept
 {
@@ -114,8 +138,7 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
                  sinPhi = _mm256_set1_ps(v.sinPhi);
     const __m256 turn = _mm256_set1_ps(v.turn), blurReach = _mm256_set1_ps(v.blurReach),
                  angles = _mm256_set1_ps((float)v.n);
-    const __m256i wrap = _mm256_set1_epi32(v.n - 1), angleCount = _mm256_set1_epi32(v.n);
-    const __m256i oneStep = _mm256_set1_epi32(1);
+    const __m256i wrap = _mm256_set1_epi32(v.n - 1), stride = _mm256_set1_epi32(v.blurredStride);
     const bool bends = v.turning || v.useMap;
 
     for (int row = begin; row < end; ++row)
@@ -196,14 +219,12 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
                 const __m256i whole = _mm256_cvttps_epi32(ax), iy = _mm256_cvttps_epi32(ry);
                 const __m256i fx = weight8x8(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(whole)));
                 const __m256i fy = weight8x8(_mm256_sub_ps(ry, _mm256_cvtepi32_ps(iy)));
-                const __m256i a0 = _mm256_and_si256(whole, wrap);
-                const __m256i a1 = _mm256_and_si256(_mm256_add_epi32(whole, oneStep), wrap);
-                const __m256i b0 = _mm256_mullo_epi32(iy, angleCount), b1 = _mm256_add_epi32(b0, angleCount);
-                const __m256i blur = lerp8x8(lerp8x8(gather8(v.blurred, _mm256_add_epi32(b0, a0)),
-                                                     gather8(v.blurred, _mm256_add_epi32(b0, a1)), fx),
-                                             lerp8x8(gather8(v.blurred, _mm256_add_epi32(b1, a0)),
-                                                     gather8(v.blurred, _mm256_add_epi32(b1, a1)), fx),
-                                             fy);
+                // The bin and the next one round the circle sit side by side in the padded rows.
+                const __m256i at =
+                    _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), _mm256_and_si256(whole, wrap));
+                __m256i g00, g01, g10, g11;
+                pairs8(v.blurred, v.blurredStride, at, g00, g01, g10, g11);
+                const __m256i blur = lerp8x8(lerp8x8(g00, g01, fx), lerp8x8(g10, g11, fx), fy);
                 if (!sharpNeeded)
                     result = blur;
                 else
