@@ -50,8 +50,7 @@ bool FunView::tickDisc(double dt)
     discModel->updateMotion(dt, amountDisplay);
     if (!discModel->renderFrame(amountDisplay, modeDisplay, painter->drawingScale()))
         return false;
-    for (const auto& area : PanelPainter::discRingAreas())
-        repaint(area);
+    repaint(PanelPainter::discArea());
     return true;
 }
 

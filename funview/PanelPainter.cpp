@@ -64,39 +64,6 @@ juce::Rectangle<int> PanelPainter::discArea()
     return discBox.getSmallestIntegerContainer();
 }
 
-const juce::RectangleList<int>& PanelPainter::discRingAreas()
-{
-    static const juce::RectangleList<int> areas = []
-    {
-        // Bands of 8 units, each as wide as the ring's outer circle is within it and cut by the widest
-        // part of the hub's circle that spans the whole band; a unit of margin on both circles.
-        const double cx = discBox.getCentreX(), cy = discBox.getCentreY();
-        const double outer = 174.6 + 1.0, inner = 59.0 - 1.0;
-        const int top = (int)std::floor(cy - outer), bottom = (int)std::ceil(cy + outer);
-        juce::RectangleList<int> list;
-        for (int y0 = top; y0 < bottom; y0 += 8)
-        {
-            const int y1 = std::min(y0 + 8, bottom);
-            const double nearest =
-                y0 <= cy && cy <= y1 ? 0.0 : std::min(std::abs(y0 - cy), std::abs(y1 - cy));
-            const double farthest = std::max(std::abs(y0 - cy), std::abs(y1 - cy));
-            const double half = std::sqrt(std::max(0.0, outer * outer - nearest * nearest));
-            const int x0 = (int)std::floor(cx - half), x1 = (int)std::ceil(cx + half);
-            const double hole = farthest < inner ? std::sqrt(inner * inner - farthest * farthest) : 0.0;
-            const int h0 = (int)std::ceil(cx - hole), h1 = (int)std::floor(cx + hole);
-            if (h1 - h0 > 0)
-            {
-                list.addWithoutMerging({x0, y0, h0 - x0, y1 - y0});
-                list.addWithoutMerging({h1, y0, x1 - h1, y1 - y0});
-            }
-            else
-                list.addWithoutMerging({x0, y0, x1 - x0, y1 - y0});
-        }
-        return list;
-    }();
-    return areas;
-}
-
 juce::Rectangle<int> PanelPainter::areaOf(int index)
 {
     if (index >= 1 && index <= 7)

@@ -34,9 +34,6 @@ public:
 
     // The areas of the panel the view repaints on their own (see FunView::repaintChanged).
     static juce::Rectangle<int> discArea();
-    // Rectangles covering the pixels a disc render changes, the ring area between 59 and 174.6 units from
-    // the disc's centre: the disc's area without its corners and the hub, repainted each rendered frame.
-    static const juce::RectangleList<int>& discRingAreas();
     static juce::Rectangle<int> areaOf(int index);
     // The drawing scale of the last paint (1 before the first).
     float drawingScale() const noexcept { return scale > 0.0f ? scale : 1.0f; }

@@ -324,8 +324,6 @@ TEST(FunViewPaint, EveryAreaRepaintedAloneLooksAsInTheWholePicture)
             p.tick(120);
             const auto whole = render(*p.view, scale);
             std::vector<juce::Rectangle<int>> areas{PanelPainter::discArea()};
-            for (const auto& ring : PanelPainter::discRingAreas())
-                areas.push_back(ring);
             for (int i = 0; i < 16; ++i)
                 areas.push_back(PanelPainter::areaOf(i));
             for (const auto& area : areas)

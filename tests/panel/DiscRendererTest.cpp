@@ -1,7 +1,6 @@
 // The disc renderer: what it leaves alone, its turn, its blur, the threaded split, and the panel's
 // per-tick decisions around it.
 #include "funview/Disc.h"
-#include "funview/PanelPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -118,17 +117,12 @@ TEST(DiscRenderer, ScaleTwoUsesTheArtAsItIsAndSmallerScalesResample)
               pixelsOf(art.rescaled(460, 460, juce::Graphics::highResamplingQuality)));
 }
 
-// And the areas the panel repaints for a rendered frame cover every pixel a render changes.
 TEST(DiscRenderer, PixelsOutsideTheRingAreaAreNeverChanged)
 {
     const auto art = noiseArt();
     for (const float scale : {1.0f, 2.0f, 1.25f})
     {
         SCOPED_TRACE(scale);
-        juce::RectangleList<int> repainted; // in the panel's pixels, as a repaint of each area reaches them
-        for (const auto& area : PanelPainter::discRingAreas())
-            repainted.add((area.toFloat() * scale).getSmallestIntegerContainer());
-        const auto origin = PanelPainter::discArea().getPosition().toFloat() * scale;
         DiscRenderer r(nullptr, 2);
         r.setArt(art);
         auto rings = fedRings();
@@ -148,14 +142,8 @@ TEST(DiscRenderer, PixelsOutsideTheRingAreaAreNeverChanged)
                     const size_t i = (size_t)(y * p + x);
                     if (rho < 59.0 || rho > 174.6)
                         ASSERT_EQ(out[i], in[i]) << x << ", " << y << " at " << rho << " speed " << speed;
-                    else if (out[i] != in[i])
-                    {
-                        ++changedInside;
-                        const auto drawn =
-                            juce::Rectangle<float>(origin.x + (float)x, origin.y + (float)y, 1, 1)
-                                .getSmallestIntegerContainer();
-                        ASSERT_TRUE(repainted.containsRectangle(drawn)) << x << ", " << y << " at " << rho;
-                    }
+                    else
+                        changedInside += out[i] != in[i];
                 }
             EXPECT_GT(changedInside, p * p / 4) << "speed " << speed;
         }
