@@ -42,6 +42,18 @@ inline std::uint32_t lerp8(std::uint32_t a, std::uint32_t b, std::uint32_t f) no
     return rb | ag;
 }
 
+// The framework's drawing of a premultiplied ARGB pixel over another (PixelARGB::blend): per channel
+// src + ((dst (256 - src alpha)) >> 8), clamped to 255.
+inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) noexcept
+{
+    const auto mask = [](std::uint32_t x) { return (x >> 8) & 0x00ff00ffu; };
+    const auto clamp = [&](std::uint32_t x) { return (x | (0x01000100u - mask(x))) & 0x00ff00ffu; };
+    const std::uint32_t alpha = 0x100u - (src >> 24);
+    const std::uint32_t rb = (src & 0x00ff00ffu) + mask((dst & 0x00ff00ffu) * alpha);
+    const std::uint32_t ag = ((src >> 8) & 0x00ff00ffu) + mask(((dst >> 8) & 0x00ff00ffu) * alpha);
+    return clamp(rb) | (clamp(ag) << 8);
+}
+
 inline std::uint32_t weight8(float fraction) noexcept
 {
     return std::min((std::uint32_t)(fraction * 256.0f), 255u);
@@ -242,6 +254,27 @@ void DiscRenderer::setArt(const juce::Image& discArt)
     rendered = false;
 }
 
+void DiscRenderer::setBackdrop(const juce::Image& under)
+{
+    backdrop.clear();
+    pictureHasDisc = false; // the next render draws the rest of the disc's square afresh
+    if (renderedOverBackdrop)
+        rendered = renderedOverBackdrop = false;
+    if (!under.isValid() || size == 0 || under.getWidth() != size || under.getHeight() != size)
+        return;
+    const juce::Image::BitmapData data(under, juce::Image::BitmapData::readOnly);
+    std::vector<std::uint32_t> pixels((size_t)size * (size_t)size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const auto c = data.getPixelColour(x, y);
+            if (c.getAlpha() != 255)
+                return; // a see-through backdrop would be blended twice where the disc is see-through
+            pixels[(size_t)y * (size_t)size + (size_t)x] = c.getPixelARGB().getNativeARGB();
+        }
+    backdrop = std::move(pixels);
+}
+
 void DiscRenderer::prepare(float scale)
 {
     if (!std::isfinite(scale))
@@ -260,6 +293,11 @@ void DiscRenderer::prepare(float scale)
                  : art.rescaled(newSize, newSize, juce::Graphics::highResamplingQuality)
                        .convertedToFormat(juce::Image::ARGB);
     const bool sizeChanged = newSize != size;
+    if (sizeChanged)
+    {
+        backdrop.clear();
+        renderedOverBackdrop = false;
+    }
     size = newSize;
     effectiveScale = (float)size / ((float)width / 2.0f);
     picture = juce::Image(juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
@@ -549,6 +587,7 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
         pictureHasDisc = true;
     }
     rendered = true;
+    renderedOverBackdrop = !backdrop.empty();
     return true;
 }
 
@@ -758,10 +797,40 @@ std::uint32_t* DiscRenderer::startRow(int row, RowValues& v) const noexcept
 {
     std::uint32_t* out = pass.out + (size_t)row * (size_t)pass.outStride;
     if (!pictureHasDisc)
-        std::memcpy(out, disc.data() + (size_t)row * (size_t)size, (size_t)size * 4);
+    {
+        const std::uint32_t* from = disc.data() + (size_t)row * (size_t)size;
+        if (backdrop.empty())
+            std::memcpy(out, from, (size_t)size * 4);
+        else
+        {
+            const std::uint32_t* under = backdrop.data() + (size_t)row * (size_t)size;
+            for (int x = 0; x < size; ++x)
+                out[x] = over(from[x], under[x]);
+        }
+    }
     v.discRow = disc.data() + (size_t)row * (size_t)size;
     v.y0 = ((float)row + 0.5f) * v.inverse - (float)centre;
     return out;
+}
+
+void DiscRenderer::finishRow(std::uint32_t* out, int row) const noexcept
+{
+    if (backdrop.empty())
+        return;
+    // Every pixel is opaque but where a ring pixel sampled the disc's see-through parts; an opaque pixel
+    // drawn over the backdrop stays as it is, so whole groups of opaque pixels are passed over.
+    const std::uint32_t* under = backdrop.data() + (size_t)row * (size_t)size;
+    const __m128i opaque = _mm_set1_epi32((int)0xff000000u);
+    int x = 0;
+    for (; x + 4 <= size; x += 4)
+    {
+        const __m128i alpha = _mm_and_si128(_mm_loadu_si128((const __m128i*)(out + x)), opaque);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) != 0xffff)
+            for (int l = 0; l < 4; ++l)
+                out[x + l] = over(out[x + l], under[x + l]);
+    }
+    for (; x < size; ++x)
+        out[x] = over(out[x], under[x]);
 }
 
 // The streaks' gain and saturation and the encoding of one blurred row, four bins at a time with the same
@@ -959,6 +1028,7 @@ void DiscRenderer::outputRows(int begin, int end)
         }
         for (; i < last; ++i)
             out[ringPixels[(size_t)i].column] = plainPixel(ringPixels[(size_t)i], v);
+        finishRow(out, row);
     }
 }
 
@@ -972,6 +1042,7 @@ void DiscRenderer::outputRowsPlain(int begin, int end)
         const RingPixel* last = ringPixels.data() + rowStart[(size_t)row + 1];
         for (; p != last; ++p)
             out[p->column] = plainPixel(*p, v);
+        finishRow(out, row);
     }
 }
 } // namespace bchw

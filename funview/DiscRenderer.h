@@ -51,6 +51,15 @@ public:
     void clearRendered() noexcept { rendered = false; }
     bool isRendered() const noexcept { return rendered; }
 
+    // What lies beneath the disc's square at the current size (size x size pixels, opaque), or an invalid
+    // image for nothing. With one, the renders that follow draw the disc over it (as the framework's renderer
+    // draws one picture over another), so that the panel can draw the rendered picture alone. A new size
+    // drops it. A rendered picture drawn over an earlier backdrop is dropped with it.
+    void setBackdrop(const juce::Image& under);
+    bool hasBackdrop() const noexcept { return !backdrop.empty(); }
+    // The rendered picture is there and was drawn over the backdrop.
+    bool isRenderedOverBackdrop() const noexcept { return rendered && renderedOverBackdrop; }
+
     // The picture to draw: the rendered one while rendered, else the scaled disc.
     const juce::Image& getPicture() const noexcept { return rendered ? picture : scaled; }
     const juce::Image& getScaledDisc() const noexcept { return scaled; }
@@ -110,8 +119,9 @@ private:
     int size = 0;
     float effectiveScale = 1.0f;
     juce::Image scaled, picture;
-    std::vector<std::uint32_t> disc; // scaled disc, premultiplied ARGB, size x size
-    bool rendered = false, fullBlurRendered = false;
+    std::vector<std::uint32_t> disc;     // scaled disc, premultiplied ARGB, size x size
+    std::vector<std::uint32_t> backdrop; // beneath the disc, opaque ARGB, size x size; empty for none
+    bool rendered = false, fullBlurRendered = false, renderedOverBackdrop = false;
     bool pictureHasDisc = false; // the picture's pixels outside the ring area are set
 
     bool polarReady = false;
@@ -178,6 +188,8 @@ private:
     };
     RowValues rowValues() const noexcept;
     std::uint32_t* startRow(int row, RowValues& v) const noexcept;
+    // The output row's pixels that are not opaque, drawn over the backdrop (when there is one).
+    void finishRow(std::uint32_t* out, int row) const noexcept;
     std::uint32_t plainPixel(const RingPixel& p, const RowValues& v) const noexcept;
 };
 } // namespace bchw

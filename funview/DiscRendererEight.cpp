@@ -251,6 +251,7 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
         if (last - first < 8)
             for (int i = first; i < last; ++i)
                 out[ringPixels[(size_t)i].column] = plainPixel(ringPixels[(size_t)i], v);
+        finishRow(out, row);
     }
 }
 } // namespace bchw

@@ -7,17 +7,19 @@ namespace bchw
 {
 namespace
 {
-// Circular box smoothing over 2 * half + 1 bins, divided by that count.
-void boxAround(const float* in, float* out, int n, int half)
+// Circular box smoothing over 2 * half + 1 bins, divided by that count; n is a power of two.
+template <int n>
+void boxAround(const float* in, float* out, int half)
 {
+    static_assert((n & (n - 1)) == 0, "the bins wrap with a mask");
     float sum = 0.0f;
     for (int o = -half; o <= half; ++o)
-        sum += in[(o + n) % n];
+        sum += in[(o + n) & (n - 1)];
     const float scale = 1.0f / (float)(2 * half + 1);
     for (int k = 0; k < n; ++k)
     {
         out[k] = sum * scale;
-        sum += in[(k + half + 1) % n] - in[(k - half + n) % n];
+        sum += in[(k + half + 1) & (n - 1)] - in[(k - half + n) & (n - 1)];
     }
 }
 } // namespace
@@ -177,8 +179,8 @@ void DiscRings::buildHeightField()
         for (int k = 0; k < bins; ++k)
             row[k] = std::clamp(row[k], -42.0f, 42.0f);
         float* tmp = scratch.data() + (size_t)b * bins;
-        boxAround(row, tmp, bins, 4);
-        boxAround(tmp, row, bins, 4);
+        boxAround<bins>(row, tmp, 4);
+        boxAround<bins>(tmp, row, 4);
     }
     for (int b = 0; b < rows; ++b)
     {

@@ -113,7 +113,8 @@ juce::Rectangle<int> PanelPainter::introArea(double d) const
 
 void PanelPainter::prepare(float s)
 {
-    pictures.update(s, bcui::colourGeneration(), view.getWidth(), view.getHeight());
+    if (pictures.update(s, bcui::colourGeneration(), view.getWidth(), view.getHeight()))
+        discBackdropStale = true;
     if (s == scale && hubTextPicture.isValid())
         return;
     scale = s;
@@ -227,9 +228,14 @@ void PanelPainter::paint(juce::Graphics& g)
     prepare(bchw::PanelPictures::drawingScale(g));
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
 
-    // 1. The background.
+    // 1. The background; not under the disc's rendered picture when that carries it already.
     if (pictures.background().isValid())
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        if (discCarriesBackground(g))
+            g.excludeClipRegion(discArea());
         bchw::PanelPictures::draw(g, pictures.background());
+    }
     else
         g.fillAll(juce::Colour(surfaceColour));
     // 2.-3. Lever and cable.
@@ -313,6 +319,31 @@ void PanelPainter::paintCable(juce::Graphics& g)
         part(3);
         g.endTransparencyLayer();
     }
+}
+
+// Nothing but the background lies under the disc's square before the disc is drawn (the lever and the cable
+// are beside it). Where the square falls on whole pixels, the disc's renderer is handed the background's
+// pixels there and draws each rendered picture over them, so that a frame copies one picture into the disc's
+// square instead of two. Elsewhere (a drawing scale that puts the panel on half pixels resamples each picture
+// on its own) the two are drawn one over the other.
+bool PanelPainter::discCarriesBackground(const juce::Graphics& g)
+{
+    auto& renderer = view.discModel->renderer;
+    const auto& background = pictures.background();
+    renderer.prepare(scale);
+    const float twice = 2.0f * scale;
+    const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto square = (discBox * scale).toNearestInt();
+    const bool aligned =
+        background.isValid() && physical == scale && std::abs(twice - std::round(twice)) < 1.0e-4f &&
+        background.scale == scale && square.getWidth() == renderer.getSize() &&
+        square.getHeight() == renderer.getSize() && background.image.getBounds().contains(square);
+    if (discBackdropStale || aligned != renderer.hasBackdrop())
+    {
+        discBackdropStale = false;
+        renderer.setBackdrop(aligned ? background.image.getClippedImage(square) : juce::Image());
+    }
+    return aligned && renderer.isRenderedOverBackdrop();
 }
 
 void PanelPainter::paintDisc(juce::Graphics& g)

@@ -56,6 +56,7 @@ private:
     void paintLever(juce::Graphics& g);
     void paintCable(juce::Graphics& g);
     void paintDisc(juce::Graphics& g);
+    bool discCarriesBackground(const juce::Graphics& g);
     void paintHubTexts(juce::Graphics& g);
     void paintKnobs(juce::Graphics& g);
     void paintMeter(juce::Graphics& g);
@@ -68,6 +69,7 @@ private:
 
     float scale = 0.0f; // of the pictures below
     juce::Image hubTextPicture;
+    bool discBackdropStale = true; // the background was rebuilt since the disc was handed its pixels
 
     std::array<bchw::TintedSprite, 22> meterColumns;
     bchw::TintedSprite lamp;

@@ -350,6 +350,56 @@ TEST(FunViewPaint, EveryAreaRepaintedAloneLooksAsInTheWholePicture)
         }
 }
 
+// Where the disc's square falls on whole pixels the disc's rendered picture carries the background beneath
+// it and the background is not drawn there: the panel must look exactly as with the two drawn one over the
+// other (the same frame rendered again without the background). Elsewhere it is always drawn layered.
+TEST(FunViewPaint, TheDiscDrawnOverItsBackgroundLooksAsTheTwoLayered)
+{
+    for (const float scale : {1.0f, 1.5f, 2.0f, 1.25f})
+    {
+        SCOPED_TRACE(scale);
+        Panel p;
+        p.set("amount", 70.0f);
+        p.open();
+        juce::AudioBuffer<float> audio(2, 800);
+        juce::MidiBuffer midi;
+        juce::Random random(7);
+        const auto play = [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 800; ++i)
+                    audio.setSample(ch, i, 0.6f * (random.nextFloat() - 0.5f) * (i < 200 ? 1.0f : 0.1f));
+            p.processor.processBlock(audio, midi);
+            p.tick();
+        };
+        for (int i = 0; i < 60; ++i)
+            play();
+        auto& renderer = p.view->getDisc().renderer;
+        render(*p.view, scale); // the first paint at this scale hands the background over
+        play();
+        ASSERT_TRUE(renderer.isRendered());
+        ASSERT_TRUE(renderer.hasDisplacement()) << "the reflections are bent by the sound";
+        if (scale == 1.25f)
+        {
+            EXPECT_FALSE(renderer.isRenderedOverBackdrop()) << "on half pixels the two are drawn layered";
+            continue;
+        }
+        ASSERT_TRUE(renderer.isRenderedOverBackdrop());
+        const auto carried = render(*p.view, scale);
+
+        renderer.setBackdrop({}); // drops the picture drawn over it
+        p.view->tick(p.t, 0.0);   // the same frame again
+        ASSERT_TRUE(renderer.isRendered());
+        ASSERT_FALSE(renderer.isRenderedOverBackdrop());
+        const auto layered = render(*p.view, scale);
+        int differing = 0;
+        for (int y = 0; y < layered.getHeight(); ++y)
+            for (int x = 0; x < layered.getWidth(); ++x)
+                differing += carried.getPixelAt(x, y) != layered.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(FunViewPaint, RepaintsSeldomWhenIdleAndEveryFrameWhileAKnobGlides)
 {
     ASSERT_TRUE(hasX());
