@@ -103,6 +103,7 @@ void EditorFrameDemoLoop(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         editor->frameTick(t += 1.0 / 60.0);
         const auto ticked = std::chrono::steady_clock::now();
+        tickSeconds += std::chrono::duration<double>(ticked - start).count();
         juce::Graphics g(image);
         if (!whole)
         {
@@ -112,7 +113,6 @@ void EditorFrameDemoLoop(benchmark::State& state)
         }
         editor->paintEntireComponent(g, true);
         state.PauseTiming();
-        tickSeconds += std::chrono::duration<double>(ticked - start).count();
         paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - ticked).count();
         for (const auto& r : whole ? juce::RectangleList<int>(editor->getLocalBounds()) : recorder->areas)
             pixels += (double)r.getWidth() * r.getHeight();

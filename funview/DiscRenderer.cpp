@@ -123,8 +123,6 @@ inline __m128i bilinear4(const std::uint32_t* pixels, int stride, __m128 x, __m1
                    lerp8x4(gather4(pixels, i10), gather4(pixels, i11), fx), fy);
 }
 
-// The processor cores this process may run on: its affinity mask where the system has one (a container or
-// a host limited to some cores gets as many slices and threads as it has cores), else the framework's count.
 // The blurred copy's running sums for G rows side by side, each row with the same steps as alone: x the
 // polar rows (interleaved R, G, B, alpha), y where the blurred rows go.
 // 1. One-sided exponential blur around the circle: the sum over the bins further round, weighted
@@ -166,6 +164,9 @@ void blurAndStreak(const float* const* x, float* const* y, int n, __m128 decayBl
         }
 }
 
+// The processor cores this thread may run on (its affinity mask, which the pool's threads inherit) where the
+// system keeps one: a container or a host limited to some cores gets as many slices and threads as it has
+// cores. Else the framework's count.
 std::uint32_t hardwareConcurrency()
 {
 #if defined(__linux__)
@@ -201,7 +202,7 @@ private:
 
 bool DiscRenderer::canOutputEight() noexcept
 {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
 #else

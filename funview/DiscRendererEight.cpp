@@ -3,7 +3,7 @@
 // order and without fused multiply-adds, so the picture is the same bit for bit.
 #include "funview/DiscRenderer.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && defined(__x86_64__)
 
 #include <algorithm>
 
@@ -260,7 +260,7 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
 
 namespace bchw
 {
-// No AVX2 on this processor family: canOutputEight() is false and this is never chosen.
+// Not an x86-64 build: canOutputEight() is false and this is never chosen.
 void DiscRenderer::outputRowsEight(int begin, int end)
 {
     outputRowsPlain(begin, end);

@@ -229,15 +229,17 @@ void PanelPainter::paint(juce::Graphics& g)
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
 
     // 1. The background; not under the disc's rendered picture when that carries it already.
-    if (pictures.background().isValid())
+    const bool discCarries = discCarriesBackground(g);
+    if (!pictures.background().isValid())
+        g.fillAll(juce::Colour(surfaceColour));
+    else if (discCarries && g.clipRegionIntersects(discArea()))
     {
         juce::Graphics::ScopedSaveState state(g);
-        if (discCarriesBackground(g))
-            g.excludeClipRegion(discArea());
+        g.excludeClipRegion(discArea());
         bchw::PanelPictures::draw(g, pictures.background());
     }
     else
-        g.fillAll(juce::Colour(surfaceColour));
+        bchw::PanelPictures::draw(g, pictures.background());
     // 2.-3. Lever and cable.
     if (g.clipRegionIntersects(areaOf(0)))
         paintLever(g);

@@ -297,14 +297,19 @@ TEST(DiscRenderer, WideOutputsEqualThePlainPerPixelOutput)
     };
     for (int i = 0; i < 12; ++i)
         feed();
-    for (const float scale : {1.0f, 2.0f, 1.5f})
+    // Speeds 0.07 and 0.1 blur the ring's inner pixels in part and its outer ones fully (at scale 1), an
+    // unturned disc without sound is blurred but not bent, and at scale 1.1168 one row holds a single ring
+    // pixel.
+    for (const float scale : {1.0f, 2.0f, 1.5f, 1.1168f})
         for (const auto& [angle, speed, active] : {std::tuple<double, double, bool>{0.13, 0.0, true},
                                                    {0.21, 0.004, true},
                                                    {0.37, 0.02, true},
+                                                   {0.44, 0.07, true},
                                                    {0.52, 1.1, true},
                                                    {0.66, 30.0, true},
                                                    {0.25, 0.0, false},
-                                                   {0.9, 0.01, false}})
+                                                   {0.9, 0.01, false},
+                                                   {0.0, 0.1, false}})
         {
             SCOPED_TRACE(testing::Message()
                          << "scale " << scale << " speed " << speed << " active " << active);
