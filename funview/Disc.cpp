@@ -48,6 +48,7 @@ bool Disc::renderFrame(double amountDisplay, double modeDisplay, float scale)
         frame.displayAngle = motion.getDisplayAngle();
         frame.speed = motion.getSpeed();
         frame.active = active;
+        lastFrame = frame;
         renderer.render(frame, rings);
         return true;
     }
@@ -57,6 +58,14 @@ bool Disc::renderFrame(double amountDisplay, double modeDisplay, float scale)
         return true;
     }
     return false;
+}
+
+void Disc::setBackdrop(const juce::Image& under)
+{
+    const bool wasRendered = renderer.isRendered();
+    renderer.setBackdrop(under);
+    if (wasRendered && !renderer.isRendered())
+        renderer.render(lastFrame, rings);
 }
 
 const juce::Image& Disc::pictureFor(float scale)

@@ -38,6 +38,10 @@ public:
 
     // Paint: the rendered picture while rendered, else the disc scaled for this drawing scale.
     const juce::Image& pictureFor(float scale);
+    // Paint: hands the renderer what lies beneath the disc (see DiscRenderer::setBackdrop). A rendered
+    // picture that the change drops is rendered again from the same frame, so no paint shows the plain disc
+    // in its place.
+    void setBackdrop(const juce::Image& under);
 
     DiscMotion motion;
     DiscRings rings;
@@ -46,5 +50,6 @@ public:
 private:
     juce::Image art;
     bool reflectionsOn = true, spinOn = true;
+    DiscRenderer::Frame lastFrame; // of the last render
 };
 } // namespace bchw

@@ -234,8 +234,10 @@ void PanelPainter::paint(juce::Graphics& g)
         g.fillAll(juce::Colour(surfaceColour));
     else if (discCarries && g.clipRegionIntersects(discArea()))
     {
+        // A unit inside the square: should the panel lie off whole pixels after all, the picture's edge
+        // pixels, resampled, still have the background beneath them.
         juce::Graphics::ScopedSaveState state(g);
-        g.excludeClipRegion(discArea());
+        g.excludeClipRegion(discArea().reduced(1));
         bchw::PanelPictures::draw(g, pictures.background());
     }
     else
@@ -327,7 +329,8 @@ void PanelPainter::paintCable(juce::Graphics& g)
 // are beside it). Where the square falls on whole pixels, the disc's renderer is handed the background's
 // pixels there and draws each rendered picture over them, so that a frame copies one picture into the disc's
 // square instead of two. Elsewhere (a drawing scale that puts the panel on half pixels resamples each picture
-// on its own) the two are drawn one over the other.
+// on its own) the two are drawn one over the other. Whole pixels are judged from the scale alone: the panel
+// sits at (0, 30) in the editor, on whole pixels wherever its square is.
 bool PanelPainter::discCarriesBackground(const juce::Graphics& g)
 {
     auto& renderer = view.discModel->renderer;
@@ -336,14 +339,14 @@ bool PanelPainter::discCarriesBackground(const juce::Graphics& g)
     const float twice = 2.0f * scale;
     const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto square = (discBox * scale).toNearestInt();
-    const bool aligned =
-        background.isValid() && physical == scale && std::abs(twice - std::round(twice)) < 1.0e-4f &&
-        background.scale == scale && square.getWidth() == renderer.getSize() &&
-        square.getHeight() == renderer.getSize() && background.image.getBounds().contains(square);
+    const bool aligned = background.isValid() && physical == scale && twice == std::round(twice) &&
+                         background.scale == scale && square.getWidth() == renderer.getSize() &&
+                         square.getHeight() == renderer.getSize() &&
+                         background.image.getBounds().contains(square);
     if (discBackdropStale || aligned != renderer.hasBackdrop())
     {
         discBackdropStale = false;
-        renderer.setBackdrop(aligned ? background.image.getClippedImage(square) : juce::Image());
+        view.discModel->setBackdrop(aligned ? background.image.getClippedImage(square) : juce::Image());
     }
     return aligned && renderer.isRenderedOverBackdrop();
 }

@@ -322,6 +322,8 @@ TEST(FunViewPaint, EveryAreaRepaintedAloneLooksAsInTheWholePicture)
             p.open();
             p.view->setUpdateStatusSource([&] { return FunView::UpdateStatus{row.update, 1}; });
             p.tick(120);
+            render(*p.view, scale); // hands the disc the background beneath it (see the next test)
+            p.tick();
             const auto whole = render(*p.view, scale);
             std::vector<juce::Rectangle<int>> areas{PanelPainter::discArea()};
             for (int i = 0; i < 16; ++i)

@@ -336,6 +336,57 @@ TEST(DiscRenderer, WideOutputsEqualThePlainPerPixelOutput)
         }
 }
 
+// Over a backdrop, every rendered picture is what the framework draws when it puts the picture rendered
+// without one over the backdrop: with art that is see-through in places inside the ring area too, frame
+// after frame (the part outside the ring area is drawn over the backdrop once).
+TEST(DiscRenderer, OverABackdropThePictureIsTheRenderDrawnOverIt)
+{
+    auto art = noiseArt();
+    for (int y = 0; y < art.getHeight(); ++y)
+        for (int x = 0; x < art.getWidth(); ++x)
+            if ((x / 23 + y / 17) % 5 == 0) // see-through patches all over
+                art.setPixelAt(x, y, art.getPixelAt(x, y).withAlpha((juce::uint8)(x * 7 % 256)));
+    juce::Image under(juce::Image::ARGB, 736, 736, false);
+    {
+        juce::Random random(3);
+        for (int y = 0; y < 736; ++y)
+            for (int x = 0; x < 736; ++x)
+                under.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt() | 0xff000000u));
+    }
+    juce::ThreadPool pool(3);
+    DiscRenderer over(&pool, 2), alone(nullptr, 1);
+    over.setArt(art);
+    alone.setArt(art);
+    over.prepare(2.0f);
+    over.setBackdrop(under);
+    ASSERT_TRUE(over.hasBackdrop());
+    auto rings = fedRings();
+    for (const auto& [angle, speed] :
+         {std::pair<double, double>{0.1, 0.0}, {0.4, 0.9}, {0.7, 4.0}, {0.2, 25.0}})
+    {
+        SCOPED_TRACE(speed);
+        ASSERT_TRUE(over.render(busyFrame(2.0f, angle, speed), rings));
+        ASSERT_TRUE(alone.render(busyFrame(2.0f, angle, speed), rings));
+        ASSERT_TRUE(over.isRenderedOverBackdrop());
+        ASSERT_FALSE(alone.isRenderedOverBackdrop());
+        auto expected = under.createCopy();
+        {
+            juce::Graphics g(expected);
+            g.drawImageAt(alone.getRenderedPicture(), 0, 0);
+        }
+        ASSERT_EQ(pixelsOf(over.getRenderedPicture()), pixelsOf(expected));
+    }
+
+    // A see-through backdrop is refused; a new size drops the backdrop.
+    auto seeThrough = under.createCopy();
+    seeThrough.setPixelAt(5, 5, juce::Colours::transparentBlack);
+    over.setBackdrop(seeThrough);
+    EXPECT_FALSE(over.hasBackdrop());
+    over.setBackdrop(under);
+    over.prepare(1.0f);
+    EXPECT_FALSE(over.hasBackdrop());
+}
+
 TEST(DiscRenderer, ThreadedRenderersTornDownRightAfterRendering)
 {
     juce::ThreadPool pool(3);
