@@ -78,34 +78,45 @@ void DiscFeed(benchmark::State& state)
         rig.advance();
 }
 
-// A frame as the panel makes it while the demo loop plays at amount 70: the speed glides, the disc turns.
-void DiscRender(benchmark::State& state)
+// A frame with the reflections active at the given drawing scale, amount and true speed.
+bchw::DiscRenderer::Frame activeFrame(float scale, double amount, double speed)
 {
-    Rig rig((int)state.range(1));
     bchw::DiscRenderer::Frame frame;
-    frame.scale = (float)state.range(0);
-    frame.amountDisplay = 70.0;
-    frame.modeDisplay = 0.0;
+    frame.scale = scale;
+    frame.amountDisplay = amount;
     frame.slowLight = 0.5;
     frame.active = true;
-    double angle = 0.0, speed = 1.1;
+    frame.speed = speed;
+    return frame;
+}
+
+// One render per iteration; between them (untimed) a frame's worth of sound is fed, the disc turns by turn,
+// the reflection phase moves on by phase and the speed by speedStep.
+void renderFrames(benchmark::State& state, Rig& rig, bchw::DiscRenderer::Frame frame, double turn,
+                  double phase, double speedStep)
+{
     rig.renderer.prepare(frame.scale);
     for (auto _ : state)
     {
         state.PauseTiming();
         rig.advance();
-        angle += 0.16 / 60.0;
-        speed += 0.002;
-        frame.displayAngle = angle;
-        frame.speed = speed;
-        frame.reflectionPhase += 0.1 / 60.0;
+        frame.displayAngle += turn;
+        frame.reflectionPhase += phase;
+        frame.speed += speedStep;
         state.ResumeTiming();
         rig.renderer.render(frame, rig.rings);
     }
 }
 
-// The same frames at scale 2 on one thread through each way of computing the output (0 plain, 1 four at a
-// time, 2 eight at a time where the processor has AVX2).
+// A frame as the panel makes it while the demo loop plays at amount 70: the speed glides, the disc turns.
+void DiscRender(benchmark::State& state)
+{
+    Rig rig((int)state.range(1));
+    renderFrames(state, rig, activeFrame((float)state.range(0), 70.0, 1.1), 0.16 / 60.0, 0.1 / 60.0, 0.002);
+}
+
+// The same frames at scale 2 and a steady speed on one thread through each way of computing the output (0
+// plain, 1 four at a time, 2 eight at a time where the processor has AVX2).
 void DiscRenderOutputPath(benchmark::State& state)
 {
     using Path = bchw::DiscRenderer::OutputPath;
@@ -117,42 +128,13 @@ void DiscRenderOutputPath(benchmark::State& state)
     }
     Rig rig(oneThread);
     rig.renderer.setOutputPath(path);
-    bchw::DiscRenderer::Frame frame;
-    frame.scale = 2.0f;
-    frame.amountDisplay = 70.0;
-    frame.slowLight = 0.5;
-    frame.active = true;
-    frame.speed = 1.4;
-    rig.renderer.prepare(frame.scale);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        rig.advance();
-        frame.displayAngle += 0.16 / 60.0;
-        frame.reflectionPhase += 0.1 / 60.0;
-        state.ResumeTiming();
-        rig.renderer.render(frame, rig.rings);
-    }
+    renderFrames(state, rig, activeFrame(2.0f, 70.0, 1.4), 0.16 / 60.0, 0.1 / 60.0, 0.0);
 }
 
 void DiscRenderFullBlur(benchmark::State& state)
 {
     Rig rig;
-    bchw::DiscRenderer::Frame frame;
-    frame.scale = 2.0f;
-    frame.amountDisplay = 100.0;
-    frame.slowLight = 0.5;
-    frame.active = true;
-    frame.speed = 25.0;
-    rig.renderer.prepare(frame.scale);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        rig.advance();
-        frame.displayAngle += 0.17 / 60.0;
-        state.ResumeTiming();
-        rig.renderer.render(frame, rig.rings);
-    }
+    renderFrames(state, rig, activeFrame(2.0f, 100.0, 25.0), 0.17 / 60.0, 0.0, 0.0);
 }
 
 void DiscBlurredCopy(benchmark::State& state)

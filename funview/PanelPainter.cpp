@@ -343,9 +343,13 @@ bool PanelPainter::discCarriesBackground(const juce::Graphics& g)
                          background.scale == scale && square.getWidth() == renderer.getSize() &&
                          square.getHeight() == renderer.getSize() &&
                          background.image.getBounds().contains(square);
-    if (discBackdropStale || aligned != renderer.hasBackdrop())
+    // Handed again when the background was rebuilt or the square's size or alignment changed (a new size
+    // drops the renderer's backdrop), not while the renderer keeps what it was handed or refused it.
+    const int wanted = aligned ? renderer.getSize() : 0;
+    if (discBackdropStale || wanted != discBackdropSize)
     {
         discBackdropStale = false;
+        discBackdropSize = wanted;
         view.discModel->setBackdrop(aligned ? background.image.getClippedImage(square) : juce::Image());
     }
     return aligned && renderer.isRenderedOverBackdrop();

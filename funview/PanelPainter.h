@@ -70,6 +70,7 @@ private:
     float scale = 0.0f; // of the pictures below
     juce::Image hubTextPicture;
     bool discBackdropStale = true; // the background was rebuilt since the disc was handed its pixels
+    int discBackdropSize = 0;      // the disc's size when it was last handed a backdrop; 0 for none
 
     std::array<bchw::TintedSprite, 22> meterColumns;
     bchw::TintedSprite lamp;
