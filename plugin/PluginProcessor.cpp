@@ -3,6 +3,9 @@
 #include "qs/OutsideValues.h"
 #include "ui/PluginEditor.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 constexpr std::uint32_t sameProgramGuardMs = 3000;
@@ -44,6 +47,7 @@ qs::Session::Config BoomCurlAudioProcessor::sessionConfig()
     {
         currentProgram.store(index);
         updateHostDisplay(ChangeDetails().withProgramChanged(true));
+        hostLink.programChosen(index);
     };
     return config;
 }
@@ -51,6 +55,8 @@ qs::Session::Config BoomCurlAudioProcessor::sessionConfig()
 BoomCurlAudioProcessor::~BoomCurlAudioProcessor()
 {
     latencyWatch.stopTimer();
+    if (announcer.joinable())
+        announcer.join();
     cancelPendingUpdate();
     session.reset();
 }
@@ -108,6 +114,7 @@ void BoomCurlAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buff
 
 void BoomCurlAudioProcessor::runAudioPath(juce::AudioBuffer<float>& buffer)
 {
+    reopenGuard.blockStarted();
     engine.process(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
                    bypassTarget);
 }
@@ -116,6 +123,12 @@ void BoomCurlAudioProcessor::LatencyWatch::timerCallback()
 {
     if (owner.engine.takeLatencyChange())
         owner.triggerAsyncUpdate(); // the host hears of the new latency from the message thread
+    if (const int program = owner.reopenGuard.takeAnnouncement(); program >= 0)
+    {
+        if (owner.announcer.joinable())
+            owner.announcer.join();
+        owner.announcer = std::thread([&p = owner, program] { p.announceRestoredValues(program); });
+    }
 }
 
 void BoomCurlAudioProcessor::handleAsyncUpdate()
@@ -149,16 +162,35 @@ void BoomCurlAudioProcessor::setCurrentProgram(int index)
 {
     index = juce::jlimit(0, boomcurl::numPrograms - 1, index);
 
-    // A host restoring a project often re-selects the stored program right after the state: that must
-    // not overwrite the restored values.
-    if (index == currentProgram.load() && stateLoaded.load() &&
-        juce::Time::getMillisecondCounter() - stateLoadTime.load() < sameProgramGuardMs)
+    const bool justRestored =
+        stateLoaded.load() && juce::Time::getMillisecondCounter() - stateLoadTime.load() < sameProgramGuardMs;
+    // A host restoring a project often re-selects the stored program right after the state, or hands its
+    // own program change from before the state to the audio thread after it: neither may overwrite the
+    // restored values.
+    if (justRestored && (index == currentProgram.load() || reopenGuard.isOverridden(index)))
         return;
 
+    reopenGuard.hostProgramApplied(index);
     currentProgram.store(index);
     applyProgram(index);
     if (session != nullptr)
         session->requestFactoryPreset(index);
+}
+
+void BoomCurlAudioProcessor::announceRestoredValues(int program)
+{
+    for (const auto& [id, plainValue] : boomcurl::programs[(size_t)program].values)
+    {
+        auto* param = parameters.getParameter(id);
+        const auto* slot =
+            std::find_if(boomcurl::parameterIdsInOrder.begin(), boomcurl::parameterIdsInOrder.end(),
+                         [id = id](const char* other) { return std::strcmp(id, other) == 0; });
+        if (param == nullptr || slot == boomcurl::parameterIdsInOrder.end())
+            continue;
+        const float restored = restoredValues[(size_t)(slot - boomcurl::parameterIdsInOrder.begin())].load();
+        if (std::abs(restored - qs::normalisedFromPlain(*param, plainValue)) > 1.0e-6f)
+            param->setValueNotifyingHost(restored);
+    }
 }
 
 void BoomCurlAudioProcessor::applyProgram(int index)
@@ -264,6 +296,10 @@ void BoomCurlAudioProcessor::setStateInformation(const void* data, int sizeInByt
         else
             session->resetForProgram(program);
     }
+
+    for (size_t i = 0; i < restoredValues.size(); ++i)
+        restoredValues[i].store(parameters.getParameter(boomcurl::parameterIdsInOrder[i])->getValue());
+    reopenGuard.stateRestored();
 }
 
 bool BoomCurlAudioProcessor::claimIntro()

@@ -2,16 +2,22 @@
 
 #include "engine/FoldEngine.h"
 #include "plugin/Parameters.h"
+#include "plugin/ReopenGuard.h"
+#include "plugin/Vst3HostLink.h"
 #include "qs/Session.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 // The plug-in's audio processor: one per instance. It owns the parameter tree, answers the host's
 // questions (name, tail, programs, layouts, latency) and routes every block into the audio path.
-class BoomCurlAudioProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
+class BoomCurlAudioProcessor : public juce::AudioProcessor,
+                               private juce::AsyncUpdater,
+                               public juce::VST3ClientExtensions
 {
 public:
     BoomCurlAudioProcessor();
@@ -47,6 +53,12 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // A VST3 host's component handler, from the framework's wrapper.
+    void setIComponentHandler(Steinberg::FUnknown* handler) override
+    {
+        hostLink.setComponentHandler(handler);
+    }
+
     qs::Session& getSession() noexcept { return *session; }
 
     // The intro plays once per instance and project: true the first time it is asked (the flag is then set
@@ -81,6 +93,10 @@ private:
     static boomcurl::EngineParameters engineParameters(juce::AudioProcessorValueTreeState& tree);
 
     void applyProgram(int index);
+    // Tells the host the restored value of every parameter where it was told `program`'s value instead.
+    // Runs on a thread of its own: the framework's wrapper then sends the values after the next block, the
+    // way it sent the program's, so a host takes them in the same order.
+    void announceRestoredValues(int program);
     // The state tree as loaded, made safe for the parameter tree: only PARAM children of known parameters,
     // one each, with values that are finite and legal.
     void sanitiseParameterChildren(juce::ValueTree& tree) const;
@@ -97,6 +113,11 @@ private:
     std::atomic<bool> stateLoaded{false};
     float bypassTarget = 0.0f; // where the bypass crossfade heads: 1 bypassed, 0 active
     boomcurl::FoldEngine engine;
+    ReopenGuard reopenGuard;
+    // The normalised values of the last restored state, in parameter order.
+    std::array<std::atomic<float>, boomcurl::numParameters> restoredValues{};
+    Vst3HostLink hostLink;
+    std::thread announcer; // runs announceRestoredValues; joined before the next one and on destruction
     LatencyWatch latencyWatch{*this};
     std::unique_ptr<qs::Session> session; // created last
 

@@ -480,6 +480,7 @@ void Session::restoreState(const juce::ValueTree& state)
     if (!state.hasType("QuillonSession"))
         return;
     const juce::ScopedLock sl(lock);
+    pendingFactoryIndex.store(-1); // a restored session overrides a program change still on its way
     slots[0] = Slot();
     slots[1] = Slot();
     gestureDepth = 0;
@@ -543,6 +544,7 @@ void Session::restoreState(const juce::ValueTree& state)
 void Session::resetForProgram(int programIndex)
 {
     const juce::ScopedLock sl(lock);
+    pendingFactoryIndex.store(-1);
     slots[0] = Slot();
     slots[1] = Slot();
     gestureDepth = 0;

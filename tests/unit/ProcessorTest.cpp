@@ -1,8 +1,12 @@
 #include "plugin/PluginProcessor.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -29,6 +33,42 @@ juce::MemoryBlock stateOf(BoomCurlAudioProcessor& p)
     p.getStateInformation(block);
     return block;
 }
+
+// A VST3 host's component handler that records the program notices it gets through its unit handler.
+// (The SDK's interfaces have no virtual destructors: they are released, never deleted.)
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
+class RecordingUnitHandler final : public Steinberg::Vst::IUnitHandler
+{
+public:
+    std::vector<std::pair<Steinberg::int32, Steinberg::int32>> notices; // list, program
+    Steinberg::uint32 references = 1;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID wanted, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(wanted, Steinberg::Vst::IUnitHandler_iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(wanted, Steinberg::FUnknown_iid))
+        {
+            addRef();
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return --references; }
+    Steinberg::tresult PLUGIN_API notifyUnitSelection(Steinberg::Vst::UnitID) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API notifyProgramListChange(Steinberg::Vst::ProgramListID list,
+                                                          Steinberg::int32 program) override
+    {
+        notices.emplace_back(list, program);
+        return Steinberg::kResultOk;
+    }
+};
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 } // namespace
 
@@ -171,4 +211,34 @@ TEST(Processor, BufferWithoutChannelsIsLeftAlone)
     juce::MidiBuffer midi;
     p.processBlock(empty, midi);
     EXPECT_EQ(empty.getNumChannels(), 0);
+}
+
+// A host's preset display follows the factory presets the user picks in the editor: the host hears of each
+// through its unit handler (the list is the framework wrapper's program list, 'prst'). A program change the
+// host made itself is not reported back to it.
+TEST(Processor, TheHostHearsOfEveryFactoryPresetTheUserPicks)
+{
+    RecordingUnitHandler host;
+    {
+        BoomCurlAudioProcessor p;
+        p.setIComponentHandler(&host);
+        EXPECT_EQ(host.references, 2u) << "the processor holds the handler";
+        auto& session = p.getSession();
+        for (const int index : {1, 0})
+        {
+            qs::Session::PresetRef ref;
+            ref.factoryIndex = index;
+            ref.name = boomcurl::programs[(size_t)index].name;
+            ASSERT_TRUE(session.loadPreset(ref));
+        }
+        using Notice = std::pair<Steinberg::int32, Steinberg::int32>;
+        const std::vector<Notice> expected{{0x70727374, 1}, {0x70727374, 0}};
+        EXPECT_EQ(host.notices, expected);
+
+        p.setCurrentProgram(1);
+        deliverPendingMessages(); // the session finishes a host's program change here
+        EXPECT_EQ(host.notices, expected);
+        EXPECT_EQ(p.getCurrentProgram(), 1);
+    }
+    EXPECT_EQ(host.references, 1u) << "released with the processor";
 }
