@@ -154,6 +154,22 @@ juce::Point<int> pointer()
     return {rootX, rootY};
 }
 
+juce::Rectangle<int> windowArea(juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* d = connection();
+    if (peer == nullptr || d == nullptr)
+        return {};
+    const auto window = (Window)peer->getNativeHandle();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, window, &attributes) == 0)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
 juce::Image grab(juce::Rectangle<int> screenArea)
 {
     auto* d = connection();
