@@ -60,17 +60,33 @@ bool Disc::renderFrame(double amountDisplay, double modeDisplay, float scale)
     return false;
 }
 
+void Disc::renderAgain(float scale)
+{
+    lastFrame.scale = scale;
+    renderer.render(lastFrame, rings);
+}
+
 void Disc::setBackdrop(const juce::Image& under)
 {
     const bool wasRendered = renderer.isRendered();
     renderer.setBackdrop(under);
     if (wasRendered && !renderer.isRendered())
-        renderer.render(lastFrame, rings);
+        renderAgain(lastFrame.scale);
+}
+
+void Disc::prepare(float scale)
+{
+    // The tick renders at the scale of the last paint: the first paint at a new one comes here with a
+    // picture made for the old.
+    const bool wasRendered = renderer.isRendered();
+    renderer.prepare(scale);
+    if (wasRendered && !renderer.isRendered())
+        renderAgain(scale);
 }
 
 const juce::Image& Disc::pictureFor(float scale)
 {
-    renderer.prepare(scale);
+    prepare(scale);
     return renderer.getPicture();
 }
 } // namespace bchw

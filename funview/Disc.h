@@ -36,6 +36,9 @@ public:
     // Any ring level above threshold (ring levels count only while the reflections are on).
     bool soundLevelAbove(float threshold) const noexcept;
 
+    // Paint: makes the disc for this drawing scale. A rendered picture that a new scale drops is rendered
+    // again from the same frame at the new scale, so no paint shows the plain disc in its place.
+    void prepare(float scale);
     // Paint: the rendered picture while rendered, else the disc scaled for this drawing scale.
     const juce::Image& pictureFor(float scale);
     // Paint: hands the renderer what lies beneath the disc (see DiscRenderer::setBackdrop). A rendered
@@ -51,5 +54,7 @@ private:
     juce::Image art;
     bool reflectionsOn = true, spinOn = true;
     DiscRenderer::Frame lastFrame; // of the last render
+
+    void renderAgain(float scale);
 };
 } // namespace bchw

@@ -7,6 +7,19 @@ namespace bchw
 {
 namespace
 {
+constexpr double innerWindow = 0.06, outerWindow = 0.03, ringStep = 0.028;
+
+// The snapshot's length in samples, and how far before it the trigger is looked for.
+std::int64_t windowLength(double window, double rate)
+{
+    return std::clamp<std::int64_t>(std::lround(window * rate), 16, 16384);
+}
+
+std::int64_t triggerLookBack(double rate)
+{
+    return std::lround(0.0427 * rate);
+}
+
 // Circular box smoothing over 2 * half + 1 bins, divided by that count; n is a power of two.
 template <int n>
 void boxAround(const float* in, float* out, int half)
@@ -36,7 +49,7 @@ DiscRings::DiscRings()
         r.index = inner ? i : i - innerCount;
         r.radius = inner ? 71.0f + 4.9f * (float)r.index : 113.0f + 4.3f * (float)r.index;
         r.amplitude = inner ? 28.0f : 24.0f;
-        r.window = inner ? 0.06f : 0.03f;
+        r.window = inner ? innerWindow : outerWindow;
     }
     for (int b = 0; b < rows; ++b)
     {
@@ -53,6 +66,21 @@ DiscRings::DiscRings()
         for (int i = 0; i < count; ++i)
             weights[(size_t)(b * count + i)] = (float)(w[i] / sum);
     }
+}
+
+double DiscRings::delayStep(double rate) noexcept
+{
+    // The oldest sample a ring reads lies its window, its delay and the trigger's look-back before the
+    // write position; the last ring of each kind reaches furthest.
+    double step = ringStep;
+    const std::int64_t back = triggerLookBack(rate);
+    for (const auto& [window, last] : {std::pair<double, int>(innerWindow, innerCount - 1),
+                                       std::pair<double, int>(outerWindow, count - innerCount - 1)})
+    {
+        const auto room = (double)(history - windowLength(window, rate) - back);
+        step = std::min(step, std::max(room, 0.0) / ((double)last * rate));
+    }
+    return step;
 }
 
 bool DiscRings::anyLevelAbove(float threshold) const noexcept
@@ -74,12 +102,15 @@ void DiscRings::feed(const boomcurl::DisplayRing& ring, double dt, bool audioPre
     const float h = (float)(1.0 - std::exp(-9.0 * std::clamp(std::isfinite(dt) ? dt : 0.0, 0.0, 1.0)));
     const float* trigger = ring.lanes[DisplayRing::rawLow];
     const auto at = [](std::int64_t position) { return (std::uint32_t)position & DisplayRing::mask; };
-    const std::int64_t lookBack = std::lround(0.0427 * rate);
+    const std::int64_t lookBack = triggerLookBack(rate);
+    const double step = delayStep(rate);
 
     for (auto& r : rings)
     {
-        const std::int64_t length = std::clamp<std::int64_t>(std::lround(r.window * rate), 16, 16384);
-        const std::int64_t delay = std::lround(r.index * 0.028 * rate);
+        const std::int64_t length = windowLength(r.window, rate);
+        // Each ring's snapshot is older than the one inside it by the step; at the rates where the step is
+        // cut short, its rounding is held inside the history too.
+        const std::int64_t delay = std::min(std::lround(r.index * step * rate), history - length - lookBack);
         const std::int64_t start = (std::int64_t)p - length - delay;
 
         std::int64_t x = start;

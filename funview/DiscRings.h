@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace bchw
@@ -21,10 +22,18 @@ public:
     {
         int kind = 0;  // 0 inner (high part), 1 outer (low part)
         int index = 0; // within its kind
-        float radius = 0.0f, amplitude = 0.0f, window = 0.0f;
+        float radius = 0.0f, amplitude = 0.0f;
+        double window = 0.0; // seconds: a length in samples rounds from it as it should at every rate
         std::array<float, bins> shown{}, snapshot{}, clipped{};
         float level = 0.0f;
     };
+
+    // How far back the rings read: a margin short of the display ring's history, for the samples the audio
+    // thread may be writing over the oldest ones while the rings are fed.
+    static constexpr std::int64_t history = boomcurl::DisplayRing::size - 4096;
+    // The time between two neighbouring rings' snapshots (seconds, 28 ms) at a sample rate: shorter at the
+    // high rates where the outermost ring would otherwise reach back beyond the history.
+    static double delayStep(double rate) noexcept;
 
     DiscRings();
 

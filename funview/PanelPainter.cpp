@@ -335,7 +335,7 @@ bool PanelPainter::discCarriesBackground(const juce::Graphics& g)
 {
     auto& renderer = view.discModel->renderer;
     const auto& background = pictures.background();
-    renderer.prepare(scale);
+    view.discModel->prepare(scale);
     const float twice = 2.0f * scale;
     const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto square = (discBox * scale).toNearestInt();

@@ -1,6 +1,7 @@
 #include "ui/LookAndFeel.h"
 
 #include "ui/Fonts.h"
+#include "ui/SeeThroughWindows.h"
 #include "ui/SharedVisuals.h"
 
 #include <cmath>
@@ -39,9 +40,35 @@ LookAndFeel::LookAndFeel() : juce::LookAndFeel_V4()
     setColour(juce::PopupMenu::highlightedTextColourId, juce::Colour(0xff000000));
 }
 
-void LookAndFeel::drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int width, int height,
-                                                     const juce::PopupMenu::Options&)
+namespace
 {
+// A menu opened inside a component is drawn over it like any other; one in a window of its own shows its
+// rounded corners only where the desktop shows see-through windows.
+bool menuWindowIsOpaque(const juce::PopupMenu::Options& options)
+{
+    return options.getParentComponent() == nullptr && !desktopShowsSeeThroughWindows();
+}
+} // namespace
+
+void LookAndFeel::preparePopupMenuWindow(juce::Component& window)
+{
+    // The framework judges a menu's window by its own query, which on some desktops promises see-through
+    // windows that come out black; the menu's drawing below follows the same decision as its window.
+    if (window.isOnDesktop())
+        window.setOpaque(!desktopShowsSeeThroughWindows());
+}
+
+int LookAndFeel::getMenuWindowFlags()
+{
+    // A shadow is a ring of see-through windows around the menu's own.
+    return desktopShowsSeeThroughWindows() ? juce::LookAndFeel_V4::getMenuWindowFlags() : 0;
+}
+
+void LookAndFeel::drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int width, int height,
+                                                     const juce::PopupMenu::Options& options)
+{
+    if (menuWindowIsOpaque(options))
+        g.fillAll(menuFill); // the corners outside the rounded fill (the framework fills them white)
     const juce::Rectangle<float> r(0.5f, 0.5f, std::max(0.0f, (float)width - 1.0f),
                                    std::max(0.0f, (float)height - 1.0f));
     g.setColour(menuFill);

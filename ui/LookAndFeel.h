@@ -7,7 +7,9 @@
 namespace bcui
 {
 // The editor's look-and-feel: the framework's V4 look with light, rounded popup menus under a soft shadow,
-// and a few colours. Everything the editor opens inherits it.
+// and a few colours. Everything the editor opens inherits it. Where the desktop cannot show see-through
+// windows, a menu in a window of its own is drawn opaque, its corners in the menu's fill, and no shadow is
+// cast.
 class LookAndFeel : public juce::LookAndFeel_V4, public qs::MenuHeaderMetrics
 {
 public:
@@ -29,6 +31,10 @@ public:
                                                        int& idealHeight,
                                                        const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSizeWithOptions(const juce::PopupMenu::Options&) override;
+    // A menu in a window of its own is opaque, and casts no shadow, where the desktop cannot show see-through
+    // windows.
+    void preparePopupMenuWindow(juce::Component& window) override;
+    int getMenuWindowFlags() override;
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent(juce::Component&) override;
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font&) override;
 

@@ -1,6 +1,7 @@
 // The disc in the real editor of a real processor: drums playing with the wavefold up render and bend it and
 // colour the meter; a quiet panel leaves it alone; closing the editor right after frames that used the
 // panel's thread pool is safe.
+#include "PanelWindow.h"
 #include "support/XServer.h"
 #include "ui/PluginEditor.h"
 
@@ -138,5 +139,95 @@ TEST(DiscEditor, ClosingRightAfterPooledFramesIsSafe)
         rig.editor->applyScale(i % 3 == 0 ? 2.0f : 1.0f);
         rig.frames(3 + i);
         // The editor goes with the rig, directly after a frame whose render used the pool.
+    }
+}
+
+// The panel's tick renders the disc at the drawing scale of the last paint; the first paint at a new scale
+// must not show the plain disc in place of the spinning one: the window shows what a renderer prepared at
+// the new scale makes of the same frame.
+TEST(DiscEditor, TheFirstPaintAtANewScaleShowsTheSpinningDiscRendered)
+{
+    ASSERT_TRUE(xinput::available());
+    for (const float scale : {2.0f, 1.5f})
+    {
+        SCOPED_TRACE(scale);
+        PanelWindow w; // at 1x
+        w.processor.prepareToPlay(48000.0, block);
+        w.setPlain("amount", 70.0f);
+        auto& panel = w.panel();
+        auto& disc = panel.getDisc();
+        // Beside the panel, a renderer prepared at the new scale and fed the same frames.
+        bchw::DiscRenderer expected(nullptr, 1);
+        expected.setArt(disc.getArt());
+        expected.prepare(scale);
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        int rendered = 0;
+        for (juce::int64 played = 0; played < 90 * block; played += block)
+        {
+            drums(buffer, played);
+            w.processor.processBlock(buffer, midi);
+            w.tick();
+            if (!disc.renderer.isRendered())
+                continue;
+            bchw::DiscRenderer::Frame frame;
+            frame.scale = scale;
+            frame.amountDisplay = FunViewTestAccess::amountDisplay(panel);
+            frame.modeDisplay = FunViewTestAccess::modeDisplay(panel);
+            frame.slowLight = disc.motion.getSlowLight();
+            frame.reflectionPhase = disc.motion.getReflectionPhase();
+            frame.displayAngle = disc.motion.getDisplayAngle();
+            frame.speed = disc.motion.getSpeed();
+            frame.active = disc.reflectionsActive(frame.amountDisplay);
+            auto rings = disc.rings;
+            rendered += expected.render(frame, rings) ? 1 : 0;
+        }
+        ASSERT_GT(rendered, 60);
+        ASSERT_TRUE(disc.reflectionsActive(FunViewTestAccess::amountDisplay(panel)));
+        const auto painted = FunViewTestAccess::paints(panel);
+        ASSERT_TRUE(xinput::waitFor([&] { return FunViewTestAccess::paints(panel) > painted; }));
+        ASSERT_TRUE(disc.renderer.isRendered());
+        ASSERT_EQ(disc.renderer.getSize(), 368) << "painted at 1x";
+
+        // The new scale's paints, with no tick in between.
+        const auto before = FunViewTestAccess::paints(panel);
+        w.editor->applyScale(scale);
+        ASSERT_TRUE(xinput::waitFor([&] { return FunViewTestAccess::paints(panel) > before; }));
+        xinput::settle(60);
+        const int size = expected.getSize();
+        const auto shown = xinput::grab({w.screen({266.0f, 64.0f}), w.screen({634.0f, 432.0f})});
+        ASSERT_EQ(shown.getWidth(), size);
+        ASSERT_EQ(shown.getHeight(), size);
+
+        // The ring area, outside the hub: where the rendered picture is opaque the window shows it.
+        const auto& plain = expected.getScaledDisc();
+        const auto& picture = expected.getRenderedPicture();
+        int compared = 0, differing = 0, unlikePlain = 0, worst = 0;
+        for (int y = 0; y < size; y += 2)
+            for (int x = 0; x < size; x += 2)
+            {
+                const float s = (float)size / 368.0f;
+                const float dx = ((float)x + 0.5f) / s - 184.0f, dy = ((float)y + 0.5f) / s - 184.0f;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                const auto want = picture.getPixelAt(x, y);
+                if (r < 80.0f || r > 172.0f || want.getAlpha() != 255)
+                    continue;
+                ++compared;
+                const auto got = shown.getPixelAt(x, y);
+                differing += got.getPixelARGB().getNativeARGB() != want.getPixelARGB().getNativeARGB();
+                worst = std::max({worst, std::abs(got.getRed() - want.getRed()),
+                                  std::abs(got.getGreen() - want.getGreen()),
+                                  std::abs(got.getBlue() - want.getBlue())});
+                unlikePlain +=
+                    got.getPixelARGB().getNativeARGB() !=
+                    plain.getPixelAt(x, y).withAlpha((juce::uint8)255).getPixelARGB().getNativeARGB();
+            }
+        ASSERT_GT(compared, size * size / 8);
+        // The panel's renderer remade its blurred copy for this frame's blur when the new scale came, where
+        // the one beside it still uses a copy made for a blur within 0.4 % of it: a few pixels are a step
+        // apart, none more.
+        EXPECT_LE(worst, 1);
+        EXPECT_LT(differing, compared / 100);
+        EXPECT_GT(unlikePlain, compared * 9 / 10) << "the plain disc";
     }
 }

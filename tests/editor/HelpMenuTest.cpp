@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 #include "support/XInput.h"
 #include "ui/PluginEditor.h"
+#include "ui/SeeThroughWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -465,4 +466,31 @@ TEST_F(HelpMenu, DiscOptionsFlipThePanelsFlagsAndAreNotSaved)
     openEditor();
     EXPECT_TRUE(panel().areReflectionsOn());
     EXPECT_TRUE(panel().isSpinOn());
+}
+
+// An X server without a compositing manager shows a window's see-through pixels as whatever the window
+// holds there: a menu's rounded corners are drawn in its fill, not left for the framework's white.
+TEST_F(HelpMenu, WithoutSeeThroughWindowsAMenusCornersAreItsFill)
+{
+    ASSERT_FALSE(bcui::desktopShowsSeeThroughWindows()) << "the X server has no compositing manager";
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        editor->applyScale(scale);
+        xinput::settle(100);
+        auto* menu = menuAt({92, 140});
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isOpaque());
+        const auto area = xinput::windowArea(*menu);
+        ASSERT_GT(area.getWidth(), 100);
+        const auto shown = xinput::grab(area);
+        const int right = area.getWidth() - 1, bottom = area.getHeight() - 1;
+        for (const auto corner : {juce::Point<int>(0, 0), {right, 0}, {0, bottom}, {right, bottom}})
+            EXPECT_EQ(shown.getPixelAt(corner.x, corner.y).getARGB(), 0xfff9f9f9u) << corner.toString();
+        // The rounded outline still runs along the edges.
+        EXPECT_EQ(shown.getPixelAt(area.getWidth() / 2, 0).getARGB(),
+                  shown.getPixelAt(0, area.getHeight() / 2).getARGB());
+        EXPECT_NE(shown.getPixelAt(area.getWidth() / 2, 0).getARGB(), 0xfff9f9f9u);
+        closeMenus();
+    }
 }

@@ -17,6 +17,7 @@ struct FunViewTestAccess
     static void setMeterLevel(FunView& v, float level) { v.meterLevel = level; }
     static float meterLevel(const FunView& v) { return v.meterLevel; }
     static float amountDisplay(const FunView& v) { return v.amountDisplay; }
+    static float modeDisplay(const FunView& v) { return v.modeDisplay; }
     static float shownValue(const FunView& v, int knob) { return v.controls[(size_t)knob].shownValue; }
     static int hovered(const FunView& v) { return v.hovered; }
     static bool dragging(const FunView& v) { return v.dragKind != FunView::DragKind::none; }

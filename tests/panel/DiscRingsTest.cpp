@@ -217,3 +217,62 @@ TEST(DiscHeightField, RowWeightsSumToOneAndTheSlopeIsTheDifferenceOfTheNeighbour
         any = any || t[(20 * 256 + k) * 2] != 0.0f;
     EXPECT_TRUE(any);
 }
+
+TEST(DiscFeed, EveryRingReadsInsideTheRingsHistoryAtEveryRate)
+{
+    // Each sample holds its age, negated (the newest, just before the write index, is 1): a bin keeps its
+    // largest magnitude, its oldest sample. The trigger lane has one rising edge, where the oldest sample
+    // meets the newest: only a look-back reaching beyond the history could find it.
+    constexpr std::uint32_t writeIndex = 1000;
+    auto ring = std::make_unique<DisplayRing>();
+    ring->writeIndex = writeIndex;
+    for (std::uint32_t k = 0; k < DisplayRing::size; ++k)
+    {
+        const float age = (float)(wrapped((std::int64_t)writeIndex - (std::int64_t)k - 1) + 1);
+        ring->lanes[0][k] = ring->lanes[1][k] = -age;
+        ring->lanes[2][k] = 1.0f;
+    }
+    ring->lanes[2][writeIndex - 1] = -1.0f;
+
+    struct Row
+    {
+        double rate;
+        std::int64_t inner, outer; // window lengths where the reach fits unchanged; 0 where it is cut short
+    };
+    const Row rows[] = {
+        {8000.0, 480, 240},    {11025.0, 662, 331},   {22050.0, 1323, 662},  {32000.0, 1920, 960},
+        {44100.0, 2646, 1323}, {48000.0, 2880, 1440}, {88200.0, 5292, 2646}, {96000.0, 5760, 2880},
+        {176400.0, 0, 0},      {192000.0, 0, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.rate);
+        ring->sampleRate = (float)row.rate;
+        DiscRings rings;
+        rings.feed(*ring, 1.0 / 60.0, true);
+        std::int64_t previousOldest = 0;
+        for (int i = 0; i < DiscRings::count; ++i)
+        {
+            SCOPED_TRACE(i);
+            const auto& r = rings.getRing(i);
+            const auto age = [&](int bin) { return (std::int64_t)-r.snapshot[(size_t)bin]; };
+            if (r.index == 0)
+                previousOldest = 0;
+            // Inside the history, older than the ring inside it, and running forward in time.
+            EXPECT_LE(age(0), DiscRings::history);
+            EXPECT_GT(age(0), previousOldest);
+            previousOldest = age(0);
+            for (int j = 1; j < 238; ++j)
+                ASSERT_LE(age(j), age(j - 1)) << "bin " << j;
+            EXPECT_GT(age(0), age(237));
+            EXPECT_GE(age(237), 1);
+            // Where everything fits, each ring starts its window and 28 ms per ring before the write
+            // position, the lengths rounded from the exact times (661.5 samples make 662).
+            if (row.inner > 0)
+            {
+                const std::int64_t length = r.kind == 0 ? row.inner : row.outer;
+                EXPECT_EQ(age(0), length + std::lround(r.index * 0.028 * row.rate));
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "Messages.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
@@ -39,7 +40,8 @@ bool available()
 bool waitUntilViewable(juce::Component& component, int timeoutMs)
 {
     return waitFor(
-        [&component] {
+        [&component]
+        {
             auto* peer = component.getPeer();
             auto* d = connection();
             if (peer == nullptr || d == nullptr)
@@ -150,6 +152,57 @@ juce::Point<int> pointer()
     unsigned mask = 0;
     XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &x, &y, &mask);
     return {rootX, rootY};
+}
+
+juce::Rectangle<int> windowArea(juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* d = connection();
+    if (peer == nullptr || d == nullptr)
+        return {};
+    const auto window = (Window)peer->getNativeHandle();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, window, &attributes) == 0)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+juce::Image grab(juce::Rectangle<int> screenArea)
+{
+    auto* d = connection();
+    if (d == nullptr || screenArea.isEmpty())
+        return {};
+    XSync(d, False);
+    XImage* shown =
+        XGetImage(d, DefaultRootWindow(d), screenArea.getX(), screenArea.getY(),
+                  (unsigned)screenArea.getWidth(), (unsigned)screenArea.getHeight(), AllPlanes, ZPixmap);
+    if (shown == nullptr)
+        return {};
+    juce::Image picture(juce::Image::RGB, screenArea.getWidth(), screenArea.getHeight(), false);
+    const auto channel = [](unsigned long pixel, unsigned long mask)
+    {
+        if (mask == 0)
+            return (juce::uint8)0;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        const auto top = mask >> shift;
+        return (juce::uint8)(((pixel & mask) >> shift) * 255 / top);
+    };
+    for (int y = 0; y < screenArea.getHeight(); ++y)
+        for (int x = 0; x < screenArea.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel(shown, x, y);
+            picture.setPixelAt(x, y,
+                               juce::Colour(channel(pixel, shown->red_mask),
+                                            channel(pixel, shown->green_mask),
+                                            channel(pixel, shown->blue_mask)));
+        }
+    XDestroyImage(shown);
+    return picture;
 }
 
 void settle(int milliseconds)

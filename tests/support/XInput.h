@@ -31,6 +31,11 @@ void tapKey(const char* keysymName);
 // Where the pointer is now, in screen pixels (read back from the server).
 juce::Point<int> pointer();
 
+// Where the X server has the window of a component on the desktop (screen pixels); empty without one.
+juce::Rectangle<int> windowArea(juce::Component& window);
+// What the screen shows in an area (screen pixels), as the X server holds it: an opaque picture.
+juce::Image grab(juce::Rectangle<int> screenArea);
+
 // Lets the server and then the framework handle everything sent so far: syncs, then delivers messages
 // for at least the given time.
 void settle(int milliseconds = 40);
