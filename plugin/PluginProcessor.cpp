@@ -2,6 +2,7 @@
 #include "plugin/StateBlock.h"
 #include "qs/OutsideValues.h"
 #include "ui/PluginEditor.h"
+#include "ui/WindowSystem.h"
 
 namespace
 {
@@ -142,6 +143,7 @@ juce::AudioProcessorParameter* BoomCurlAudioProcessor::getBypassParameter() cons
 
 juce::AudioProcessorEditor* BoomCurlAudioProcessor::createEditor()
 {
+    bcui::prepareWindowSystem(); // before the framework's first window of the plug-in
     return new BoomCurlAudioProcessorEditor(*this);
 }
 
