@@ -114,6 +114,7 @@ private:
 
     // ---- mouse
     void updateHover(juce::Point<float> p);
+    bool ignoresPointer(int target) const; // a control of the hit test that is at rest
     void startUnboundedDrag(const juce::MouseEvent& e);
     void endDrag(); // closes an open gesture (release, hide, close, a second pointer)
     void resetControl(int target, bool insideDrag);
@@ -183,6 +184,7 @@ private:
     double lastFullRepaint = -1.0;
     bool lastPlugged = true;
     juce::MouseCursor::StandardCursorType cursor = juce::MouseCursor::NormalCursor;
+    bool knobsEnabledUnderPointer = false; // whether the large knobs played when the cursor was chosen
 
     // What was last asked to be painted, per area of the panel (see repaintChanged).
     static constexpr int areaCount = 16;

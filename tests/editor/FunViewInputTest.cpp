@@ -317,28 +317,56 @@ TEST_F(FunViewInput, DuringTheIntroOnlyADoubleClickCountsAndItOnlyEndsTheIntro)
 TEST_F(FunViewInput, HoverChoosesTheCursorAndTheCablePreview)
 {
     PanelWindow w;
+    using Cursor = juce::MouseCursor;
     struct Row
     {
+        float amount;
         juce::Point<float> at;
         int target;
-        juce::MouseCursor::StandardCursorType cursor;
+        Cursor::StandardCursorType cursor;
     };
     const Row rows[] = {
-        {{874.0f, 34.0f}, FunView::hitCable, juce::MouseCursor::PointingHandCursor},
-        {{92.0f, 140.0f}, 0, juce::MouseCursor::UpDownResizeCursor},
-        {{200.0f, 144.0f}, 0, juce::MouseCursor::UpDownResizeCursor}, // the value text's strip
-        {{678.0f, 300.0f}, FunView::hitLever, juce::MouseCursor::UpDownResizeCursor},
-        {{450.0f, 477.0f}, FunView::hitModeToggle, juce::MouseCursor::PointingHandCursor},
-        {{450.0f, 150.0f}, FunView::hitNothing, juce::MouseCursor::NormalCursor},
+        {50.0f, {874.0f, 34.0f}, FunView::hitCable, Cursor::PointingHandCursor},
+        {50.0f, {92.0f, 140.0f}, 0, Cursor::UpDownResizeCursor},
+        {50.0f, {200.0f, 144.0f}, 0, Cursor::UpDownResizeCursor}, // the value text's strip
+        {50.0f, {678.0f, 300.0f}, FunView::hitLever, Cursor::UpDownResizeCursor},
+        {50.0f, {450.0f, 477.0f}, FunView::hitModeToggle, Cursor::PointingHandCursor},
+        {50.0f, {450.0f, 150.0f}, FunView::hitNothing, Cursor::NormalCursor},
+        // With the wavefold off the large knobs and the mode toggle ignore the pointer: nothing offers them.
+        {0.0f, {92.0f, 140.0f}, 0, Cursor::NormalCursor},
+        {0.0f, {200.0f, 144.0f}, 0, Cursor::NormalCursor},
+        {0.0f, {92.0f, 356.0f}, 2, Cursor::NormalCursor},
+        {0.0f, {450.0f, 477.0f}, FunView::hitModeToggle, Cursor::NormalCursor},
+        // What still plays keeps its cursor.
+        {0.0f, {818.0f, 300.0f}, 5, Cursor::UpDownResizeCursor},
+        {0.0f, {678.0f, 300.0f}, FunView::hitLever, Cursor::UpDownResizeCursor},
+        {0.0f, {130.0f, 435.0f}, FunView::hitPhaseToggle, Cursor::PointingHandCursor},
+        {0.0f, {826.0f, 25.0f}, FunView::hitSoftClip, Cursor::PointingHandCursor},
+        {0.0f, {874.0f, 34.0f}, FunView::hitCable, Cursor::PointingHandCursor},
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.at.toString());
+        SCOPED_TRACE(row.at.toString() + " at amount " + juce::String(row.amount));
+        w.setPlain("amount", row.amount);
+        w.tick();
+        w.moveTo({450.0f, 150.0f}); // from elsewhere, so that the pointer moves onto the control
         w.moveTo(row.at);
         EXPECT_EQ(FunViewTestAccess::hovered(w.panel()), row.target);
         EXPECT_EQ(w.panel().hitTarget(row.at), row.target);
-        EXPECT_TRUE(w.panel().getMouseCursor() == juce::MouseCursor(row.cursor));
+        EXPECT_TRUE(w.panel().getMouseCursor() == Cursor(row.cursor));
     }
+
+    // The pointer resting on a large knob while the wavefold is switched off and on again elsewhere.
+    w.setPlain("amount", 50.0f);
+    w.tick();
+    w.moveTo({92.0f, 248.0f});
+    ASSERT_TRUE(w.panel().getMouseCursor() == Cursor(Cursor::UpDownResizeCursor));
+    w.setPlain("amount", 0.0f);
+    w.tick();
+    EXPECT_TRUE(w.panel().getMouseCursor() == Cursor(Cursor::NormalCursor)) << "off under the pointer";
+    w.setPlain("amount", 50.0f);
+    w.tick();
+    EXPECT_TRUE(w.panel().getMouseCursor() == Cursor(Cursor::UpDownResizeCursor)) << "and on again";
 }
 
 TEST_F(FunViewInput, ClosingTheEditorMidDragEndsTheGesture)
