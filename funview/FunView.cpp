@@ -467,16 +467,20 @@ void FunView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
         auto* p = controlParams[(size_t)target];
         if (p == nullptr)
             return;
+        auto& wheelAt = wheelPositions[(size_t)target];
         p->beginChangeGesture();
-        setNormalised(p, p->getValue() + step);
+        setNormalised(p, wheelAt.advance(p->getValue(), step));
+        wheelAt.sent = p->getValue();
         p->endChangeGesture();
         touch(controls[(size_t)target].id, now);
     }
     else if (amountParam != nullptr)
     {
+        auto& wheelAt = wheelPositions.back();
         amountParam->beginChangeGesture();
-        dragValue = amountParam->getValue();
-        setLever(dragValue + step);
+        dragValue = wheelAt.from(amountParam->getValue());
+        setLever(wheelAt.advance(amountParam->getValue(), step));
+        wheelAt.sent = amountParam->getValue();
         amountParam->endChangeGesture();
         touch(0, now);
     }
