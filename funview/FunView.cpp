@@ -169,6 +169,14 @@ int FunView::hitTarget(juce::Point<float> p) const
 
 // ---- hover ---------------------------------------------------------------------------------------
 
+bool FunView::ignoresPointer(int target) const
+{
+    // The large knobs and the mode toggle rest while the wavefold is off.
+    if (target >= 0)
+        return controls[(size_t)target].large && !largeKnobsEnabled();
+    return target == hitModeToggle && !largeKnobsEnabled();
+}
+
 void FunView::updateHover(juce::Point<float> p)
 {
     auto wanted = juce::MouseCursor::NormalCursor;
@@ -176,7 +184,10 @@ void FunView::updateHover(juce::Point<float> p)
     {
         const int previous = hovered;
         hovered = hitTarget(p);
-        if (hovered >= 0 || hovered == hitLever)
+        knobsEnabledUnderPointer = largeKnobsEnabled();
+        if (ignoresPointer(hovered))
+            wanted = juce::MouseCursor::NormalCursor; // a control at rest offers nothing to the pointer
+        else if (hovered >= 0 || hovered == hitLever)
             wanted = juce::MouseCursor::UpDownResizeCursor;
         else if (hovered != hitNothing)
             wanted = juce::MouseCursor::PointingHandCursor;
@@ -251,7 +262,7 @@ void FunView::mouseDown(const juce::MouseEvent& e)
     {
         auto& c = controls[(size_t)target];
         auto* p = controlParams[(size_t)target];
-        if ((c.large && !largeKnobsEnabled()) || p == nullptr)
+        if (ignoresPointer(target) || p == nullptr)
             return;
         dragKind = DragKind::knob;
         dragIndex = target;
@@ -283,7 +294,7 @@ void FunView::mouseDown(const juce::MouseEvent& e)
         toggle(bypassParam);
     else if (target == hitModeToggle)
     {
-        if (amountPlain() > 0.0f)
+        if (!ignoresPointer(target))
             toggle(modeParam);
     }
     else if (target == hitSoftClip)
@@ -422,7 +433,7 @@ void FunView::mouseDoubleClick(const juce::MouseEvent& e)
     const int target = hitTarget(e.position);
     if (target >= 0)
     {
-        if (controls[(size_t)target].large && !largeKnobsEnabled())
+        if (ignoresPointer(target))
             return;
         resetControl(target, dragKind == DragKind::knob && dragIndex == target);
     }
@@ -436,7 +447,7 @@ void FunView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
     if (intro.running)
         return;
     const int target = hitTarget(e.position);
-    const bool knob = target >= 0 && !(controls[(size_t)target].large && !largeKnobsEnabled());
+    const bool knob = target >= 0 && !ignoresPointer(target);
     if (dragKind != DragKind::none || !(knob || target == hitLever))
     {
         juce::Component::mouseWheelMove(e, wheel); // passes it on
@@ -456,16 +467,20 @@ void FunView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
         auto* p = controlParams[(size_t)target];
         if (p == nullptr)
             return;
+        auto& wheelAt = wheelPositions[(size_t)target];
         p->beginChangeGesture();
-        setNormalised(p, p->getValue() + step);
+        setNormalised(p, wheelAt.advance(p->getValue(), step));
+        wheelAt.sent = p->getValue();
         p->endChangeGesture();
         touch(controls[(size_t)target].id, now);
     }
     else if (amountParam != nullptr)
     {
+        auto& wheelAt = wheelPositions.back();
         amountParam->beginChangeGesture();
-        dragValue = amountParam->getValue();
-        setLever(dragValue + step);
+        dragValue = wheelAt.from(amountParam->getValue());
+        setLever(wheelAt.advance(amountParam->getValue(), step));
+        wheelAt.sent = amountParam->getValue();
         amountParam->endChangeGesture();
         touch(0, now);
     }

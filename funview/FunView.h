@@ -114,6 +114,7 @@ private:
 
     // ---- mouse
     void updateHover(juce::Point<float> p);
+    bool ignoresPointer(int target) const; // a control of the hit test that is at rest
     void startUnboundedDrag(const juce::MouseEvent& e);
     void endDrag(); // closes an open gesture (release, hide, close, a second pointer)
     void resetControl(int target, bool insideDrag);
@@ -153,6 +154,22 @@ private:
     bool unbounded = false;
     juce::Point<float> savedScreenPosition;
     juce::int64 lastWheelTime = std::numeric_limits<juce::int64>::min();
+    // Where the wheel has taken a control, unsnapped (as a drag keeps its value), so that steps smaller
+    // than the parameter's snapping add up instead of each being snapped away. It holds while the
+    // parameter still has the value the wheel last sent; after any other change the wheel starts again
+    // from the parameter's value.
+    struct WheelPosition
+    {
+        float position = 0.0f; // normalised, 0..1
+        float sent = -1.0f;    // the parameter's value after the last step; -1 before any
+        float from(float current) const { return current == sent ? position : current; }
+        float advance(float current, float step)
+        {
+            position = juce::jlimit(0.0f, 1.0f, from(current) + step);
+            return position;
+        }
+    };
+    std::array<WheelPosition, 8> wheelPositions; // the seven knobs in their order, then the lever
 
     // Displayed values.
     float amountDisplay = 0.0f; // plain units, 0..100
@@ -183,6 +200,7 @@ private:
     double lastFullRepaint = -1.0;
     bool lastPlugged = true;
     juce::MouseCursor::StandardCursorType cursor = juce::MouseCursor::NormalCursor;
+    bool knobsEnabledUnderPointer = false; // whether the large knobs played when the cursor was chosen
 
     // What was last asked to be painted, per area of the panel (see repaintChanged).
     static constexpr int areaCount = 16;

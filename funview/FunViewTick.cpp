@@ -128,7 +128,11 @@ void FunView::tick(double t, double dt)
             animating = true;
     }
 
-    // 7. The large knobs light up with the wavefold.
+    // 7. The large knobs light up with the wavefold. Where the pointer rests on one of them or on the mode
+    // toggle, the cursor follows (they ignore the pointer while the wavefold is off).
+    if (largeKnobsEnabled() != knobsEnabledUnderPointer && !intro.running && dragKind == DragKind::none &&
+        isMouseOver())
+        updateHover(getMouseXYRelative().toFloat());
     const float on = amount > 0.0f ? 1.0f : 0.0f;
     area = 12;
     const float onBefore = amountOn;

@@ -22,7 +22,47 @@ void premultiply(juce::Image& image)
             p[x].premultiply();
     }
 }
+
+// Where a logo's tagline lies: its last band of rows with any ink, when empty rows part it from the rest
+// (the gap: from the end of the ink above to the start of the band).
+struct TaglineRows
+{
+    int gapStart = 0, start = 0, end = 0;
+    bool exists() const { return gapStart < start && start < end; }
+};
+
+TaglineRows findTagline(const juce::Image& logo)
+{
+    const juce::Image::BitmapData pixels(logo, juce::Image::BitmapData::readOnly);
+    const auto inked = [&](int y)
+    {
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour(x, y).getAlpha() > 0)
+                return true;
+        return false;
+    };
+    TaglineRows rows;
+    rows.end = pixels.height;
+    while (rows.end > 0 && !inked(rows.end - 1))
+        --rows.end;
+    rows.start = rows.end;
+    while (rows.start > 0 && inked(rows.start - 1))
+        --rows.start;
+    rows.gapStart = rows.start;
+    while (rows.gapStart > 0 && !inked(rows.gapStart - 1))
+        --rows.gapStart;
+    if (rows.gapStart == 0) // nothing above the last band: the logo is all one line
+        rows = {};
+    return rows;
+}
 } // namespace
+
+float IntroOverlay::taglineShown(float pixelHeight)
+{
+    // A line of text under seven pixels from ascenders to descenders reads as specks; from nine it reads.
+    constexpr float leftOutBelow = 7.0f, fullFrom = 9.0f;
+    return juce::jlimit(0.0f, 1.0f, (pixelHeight - leftOutBelow) / (fullFrom - leftOutBelow));
+}
 
 IntroOverlay::Placement IntroOverlay::placementAt(double d, float g)
 {
@@ -45,38 +85,73 @@ IntroOverlay::Placement IntroOverlay::placementAt(double d, float g)
     return p;
 }
 
+IntroOverlay::Halvings IntroOverlay::halve(const juce::Image& picture)
+{
+    Halvings copies{picture};
+    while (copies.back().getWidth() >= 64 && copies.back().getHeight() >= 16)
+    {
+        const auto& big = copies.back();
+        copies.push_back(
+            big.rescaled(big.getWidth() / 2, big.getHeight() / 2, juce::Graphics::highResamplingQuality));
+    }
+    return copies;
+}
+
 void IntroOverlay::setLogo(const juce::Image& image)
 {
     logo = image;
     halvings.clear();
+    wordMark.clear();
+    tagline.clear();
+    taglineRows = 0;
     maskWidth = maskHeight = -1;
     if (!logo.isValid())
         return;
-    halvings.push_back(logo);
-    while (halvings.back().getWidth() >= 64 && halvings.back().getHeight() >= 16)
-    {
-        const auto& big = halvings.back();
-        halvings.push_back(
-            big.rescaled(big.getWidth() / 2, big.getHeight() / 2, juce::Graphics::highResamplingQuality));
-    }
+    halvings = halve(logo);
+    const auto rows = findTagline(logo);
+    if (!rows.exists())
+        return;
+    const int cut = (rows.gapStart + rows.start) / 2; // parted in the middle of the gap
+    auto above = logo.createCopy(), below = logo.createCopy();
+    above.clear({0, cut, logo.getWidth(), logo.getHeight() - cut});
+    below.clear({0, 0, logo.getWidth(), cut});
+    wordMark = halve(above);
+    tagline = halve(below);
+    taglineRows = rows.end - rows.start;
 }
 
-const juce::Image& IntroOverlay::bestCopy(float pixelWidth) const
+const juce::Image& IntroOverlay::bestCopy(const Halvings& copies, float pixelWidth)
 {
     // The smallest copy still at least as wide as it will be drawn.
     size_t best = 0;
-    for (size_t i = 1; i < halvings.size(); ++i)
-        if ((float)halvings[i].getWidth() >= pixelWidth)
+    for (size_t i = 1; i < copies.size(); ++i)
+        if ((float)copies[i].getWidth() >= pixelWidth)
             best = i;
-    return halvings[best];
+    return copies[best];
 }
 
 void IntroOverlay::drawLogo(juce::Graphics& g, juce::Rectangle<float> where, float scale, float opacity) const
 {
     if (halvings.empty())
         return;
-    g.setOpacity(opacity);
-    g.drawImage(bestCopy(where.getWidth() * scale), where, juce::RectanglePlacement::stretchToFit);
+    const float pixelWidth = where.getWidth() * scale;
+    const auto put = [&](const Halvings& copies, float alpha)
+    {
+        g.setOpacity(alpha);
+        g.drawImage(bestCopy(copies, pixelWidth), where, juce::RectanglePlacement::stretchToFit);
+    };
+    const float shown = tagline.empty()
+                            ? 1.0f
+                            : taglineShown((float)taglineRows * where.getHeight() / (float)logo.getHeight() *
+                                           g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (shown >= 1.0f)
+        put(halvings, opacity);
+    else
+    {
+        put(wordMark, opacity);
+        if (shown > 0.0f)
+            put(tagline, opacity * shown);
+    }
     g.setOpacity(1.0f);
 }
 
@@ -95,7 +170,7 @@ void IntroOverlay::draw(juce::Graphics& g, double d, float scale)
               mh = juce::roundToInt(p.logo.getHeight() * scale);
     if (mw != maskWidth || mh != maskHeight)
     {
-        mask = bcui::buildGlowMask(bestCopy((float)mw), mw, mh);
+        mask = bcui::buildGlowMask(bestCopy(halvings, (float)mw), mw, mh);
         maskWidth = mw;
         maskHeight = mh;
     }

@@ -2,6 +2,7 @@
 #include "plugin/StateBlock.h"
 #include "qs/OutsideValues.h"
 #include "ui/PluginEditor.h"
+#include "ui/WindowSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -155,6 +156,7 @@ juce::AudioProcessorParameter* BoomCurlAudioProcessor::getBypassParameter() cons
 
 juce::AudioProcessorEditor* BoomCurlAudioProcessor::createEditor()
 {
+    bcui::prepareWindowSystem(); // before the framework's first window of the plug-in
     return new BoomCurlAudioProcessorEditor(*this);
 }
 

@@ -26,18 +26,11 @@ ensure_display() {
     BOOMCURL_XVFB_PID=$!
     trap 'kill "$BOOMCURL_XVFB_PID" 2>/dev/null' EXIT
     export DISPLAY=":$n"
+    # Waits until the server answers. It stays bare, as under xvfb-run: no window manager and none of its
+    # atoms (xprop only reads), which the product's windows make for themselves.
     local i
     for i in $(seq 100); do
         xprop -root >/dev/null 2>&1 && break
         sleep 0.1
-    done
-    # A desktop's window manager has made these atoms long before any plug-in opens a window; the
-    # framework only looks them up, and on a bare X server they do not exist yet.
-    local atom
-    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
-        _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_WM_STATE \
-        _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_FRAME_EXTENTS _NET_WORKAREA _MOTIF_WM_HINTS \
-        _NET_WM_ALLOWED_ACTIONS; do
-        xprop -root -f "$atom" 8s -set "$atom" 1 && xprop -root -remove "$atom"
     done
 }

@@ -197,6 +197,84 @@ TEST_F(FunViewInput, WheelStepsOncePerTimeStampAndPassesOnOverNothing)
     EXPECT_NEAR(shiftedBefore - w.plain("amount"), notch / 5.0f, 0.051f);
 }
 
+// Steps smaller than a parameter's snapping add up over the wheel's events (as a drag's do) instead of each
+// being snapped away: Shift notches (as the framework reads X11's) and a trackpad's small smooth deltas,
+// through the window's peer, on `split` (1 Hz steps on a logarithmic range), `squash` and the lever (0.1).
+TEST_F(FunViewInput, FineWheelStepsAddUpOnSnappedParameters)
+{
+    PanelWindow w;
+    auto* peer = w.editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    constexpr float notch = 50.0f / 256.0f; // one X11 wheel notch as the framework reports it
+    juce::int64 stamp = juce::Time::currentTimeMillis();
+    const auto wheel = [&](juce::Point<float> at, float dy, bool smooth)
+    {
+        juce::MouseWheelDetails d{};
+        d.deltaY = dy;
+        d.isSmooth = smooth;
+        peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse,
+                               w.editor->getLocalPoint(&w.panel(), at), stamp += 10, d);
+        w.tick();
+    };
+    // Shift held on the keyboard; the framework takes it from the next pointer event.
+    const auto shift = [&](bool down, juce::Point<float> at)
+    {
+        xinput::key("Shift_L", down);
+        w.moveTo(at + juce::Point<float>(1.0f, 0.0f));
+        w.moveTo(at);
+        ASSERT_EQ(juce::ModifierKeys::currentModifiers.isShiftDown(), down);
+    };
+    struct Row
+    {
+        const char* id;
+        juce::Point<float> at;
+        float from;
+        bool shifted;
+        float delta; // per event
+        int events;
+        float expected;
+    };
+    const juce::Point<float> split(92.0f, 356.0f), squash(92.0f, 248.0f), lever(678.0f, 248.0f);
+    const Row rows[] = {
+        // A Shift notch is 0.0033 of the range: under half a hertz of `split` below 108 Hz.
+        {"split", split, 50.0f, true, notch, 6, 51.0f},
+        {"split", split, 100.0f, true, notch, 6, 103.0f},
+        {"split", split, 100.0f, true, -notch, 6, 97.0f},
+        {"split", split, 50.0f, false, 0.02f, 20, 52.0f},
+        {"split", split, 100.0f, false, 0.02f, 20, 105.0f},
+        // 0.33 % a Shift notch, not 0.3.
+        {"squash", squash, 0.0f, true, notch, 6, 2.0f},
+        {"squash", squash, 50.0f, true, notch, 3, 51.0f},
+        {"amount", lever, 50.0f, true, notch, 6, 52.0f},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(juce::String(row.id) + " from " + juce::String(row.from) +
+                     (row.shifted ? ", Shift" : "") + ", " + juce::String(row.events) + " x " +
+                     juce::String(row.delta));
+        w.setPlain("amount", 50.0f); // the large knobs play
+        w.setPlain(row.id, row.from);
+        w.tick();
+        w.moveTo(row.at);
+        if (row.shifted)
+            shift(true, row.at);
+        for (int i = 0; i < row.events; ++i)
+            wheel(row.at, row.delta, !row.shifted);
+        if (row.shifted)
+            shift(false, row.at);
+        EXPECT_FLOAT_EQ(w.plain(row.id), row.expected);
+    }
+
+    // After a change from elsewhere the wheel goes on from the parameter's new value.
+    w.setPlain("split", 150.0f);
+    w.tick();
+    shift(true, split);
+    wheel(split, notch, false);
+    wheel(split, notch, false);
+    shift(false, split);
+    EXPECT_FLOAT_EQ(w.plain("split"), 151.0f);
+}
+
 namespace
 {
 // A parent that records the wheel events its children pass on.
@@ -317,28 +395,56 @@ TEST_F(FunViewInput, DuringTheIntroOnlyADoubleClickCountsAndItOnlyEndsTheIntro)
 TEST_F(FunViewInput, HoverChoosesTheCursorAndTheCablePreview)
 {
     PanelWindow w;
+    using Cursor = juce::MouseCursor;
     struct Row
     {
+        float amount;
         juce::Point<float> at;
         int target;
-        juce::MouseCursor::StandardCursorType cursor;
+        Cursor::StandardCursorType cursor;
     };
     const Row rows[] = {
-        {{874.0f, 34.0f}, FunView::hitCable, juce::MouseCursor::PointingHandCursor},
-        {{92.0f, 140.0f}, 0, juce::MouseCursor::UpDownResizeCursor},
-        {{200.0f, 144.0f}, 0, juce::MouseCursor::UpDownResizeCursor}, // the value text's strip
-        {{678.0f, 300.0f}, FunView::hitLever, juce::MouseCursor::UpDownResizeCursor},
-        {{450.0f, 477.0f}, FunView::hitModeToggle, juce::MouseCursor::PointingHandCursor},
-        {{450.0f, 150.0f}, FunView::hitNothing, juce::MouseCursor::NormalCursor},
+        {50.0f, {874.0f, 34.0f}, FunView::hitCable, Cursor::PointingHandCursor},
+        {50.0f, {92.0f, 140.0f}, 0, Cursor::UpDownResizeCursor},
+        {50.0f, {200.0f, 144.0f}, 0, Cursor::UpDownResizeCursor}, // the value text's strip
+        {50.0f, {678.0f, 300.0f}, FunView::hitLever, Cursor::UpDownResizeCursor},
+        {50.0f, {450.0f, 477.0f}, FunView::hitModeToggle, Cursor::PointingHandCursor},
+        {50.0f, {450.0f, 150.0f}, FunView::hitNothing, Cursor::NormalCursor},
+        // With the wavefold off the large knobs and the mode toggle ignore the pointer: nothing offers them.
+        {0.0f, {92.0f, 140.0f}, 0, Cursor::NormalCursor},
+        {0.0f, {200.0f, 144.0f}, 0, Cursor::NormalCursor},
+        {0.0f, {92.0f, 356.0f}, 2, Cursor::NormalCursor},
+        {0.0f, {450.0f, 477.0f}, FunView::hitModeToggle, Cursor::NormalCursor},
+        // What still plays keeps its cursor.
+        {0.0f, {818.0f, 300.0f}, 5, Cursor::UpDownResizeCursor},
+        {0.0f, {678.0f, 300.0f}, FunView::hitLever, Cursor::UpDownResizeCursor},
+        {0.0f, {130.0f, 435.0f}, FunView::hitPhaseToggle, Cursor::PointingHandCursor},
+        {0.0f, {826.0f, 25.0f}, FunView::hitSoftClip, Cursor::PointingHandCursor},
+        {0.0f, {874.0f, 34.0f}, FunView::hitCable, Cursor::PointingHandCursor},
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.at.toString());
+        SCOPED_TRACE(row.at.toString() + " at amount " + juce::String(row.amount));
+        w.setPlain("amount", row.amount);
+        w.tick();
+        w.moveTo({450.0f, 150.0f}); // from elsewhere, so that the pointer moves onto the control
         w.moveTo(row.at);
         EXPECT_EQ(FunViewTestAccess::hovered(w.panel()), row.target);
         EXPECT_EQ(w.panel().hitTarget(row.at), row.target);
-        EXPECT_TRUE(w.panel().getMouseCursor() == juce::MouseCursor(row.cursor));
+        EXPECT_TRUE(w.panel().getMouseCursor() == Cursor(row.cursor));
     }
+
+    // The pointer resting on a large knob while the wavefold is switched off and on again elsewhere.
+    w.setPlain("amount", 50.0f);
+    w.tick();
+    w.moveTo({92.0f, 248.0f});
+    ASSERT_TRUE(w.panel().getMouseCursor() == Cursor(Cursor::UpDownResizeCursor));
+    w.setPlain("amount", 0.0f);
+    w.tick();
+    EXPECT_TRUE(w.panel().getMouseCursor() == Cursor(Cursor::NormalCursor)) << "off under the pointer";
+    w.setPlain("amount", 50.0f);
+    w.tick();
+    EXPECT_TRUE(w.panel().getMouseCursor() == Cursor(Cursor::UpDownResizeCursor)) << "and on again";
 }
 
 TEST_F(FunViewInput, ClosingTheEditorMidDragEndsTheGesture)

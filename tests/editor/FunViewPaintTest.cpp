@@ -3,6 +3,7 @@
 // version label, and how often the panel repaints.
 #include "PanelWindow.h"
 #include "funview/Art.h"
+#include "funview/IntroOverlay.h"
 #include "funview/PanelPainter.h"
 #include "funview/TwoWayToggle.h"
 #include "support/XServer.h"
@@ -214,6 +215,91 @@ TEST(FunViewPaint, MeterRisesAtOnceAndFallsAtItsRate)
     EXPECT_GT(litPicture.getPixelAt(600, 462).getBrightness(), dark.getBrightness() + 0.1f);
     // Above the column's top dot the surface stays as it was.
     EXPECT_EQ(litPicture.getPixelAt(604, 455), darkPicture.getPixelAt(604, 455));
+}
+
+namespace
+{
+// The rows of a picture with any ink, in bands parted by empty rows, top to bottom.
+std::vector<juce::Range<int>> inkedBands(const juce::Image& picture)
+{
+    std::vector<juce::Range<int>> bands;
+    for (int y = 0; y < picture.getHeight(); ++y)
+    {
+        bool inked = false;
+        for (int x = 0; x < picture.getWidth() && !inked; ++x)
+            inked = picture.getPixelAt(x, y).getAlpha() > 0;
+        if (inked && !bands.empty() && bands.back().getEnd() == y)
+            bands.back().setEnd(y + 1);
+        else if (inked)
+            bands.push_back({y, y + 1});
+    }
+    return bands;
+}
+
+// Pixels of an area (panel units at the scale) that differ between two pictures by more than a level.
+int differing(const juce::Image& a, const juce::Image& b, juce::Rectangle<float> area, float scale)
+{
+    const auto pixels = (area * scale).getSmallestIntegerContainer().getIntersection(a.getBounds());
+    int count = 0;
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            if (std::max({std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                          std::abs(p.getBlue() - q.getBlue())}) > 1)
+                ++count;
+        }
+    return count;
+}
+} // namespace
+
+// The logo's tagline is a few pixels tall at its resting place: there it is left out at every scale, the
+// word mark above it drawn as ever; large in the intro it is drawn.
+TEST(FunViewPaint, TheLogosTaglineShowsOnlyWhereItCanBeRead)
+{
+    juce::Image logo;
+    {
+        PanelWindow window; // the editor hands the panel its embedded word mark
+        logo = FunViewTestAccess::logo(window.panel());
+    }
+    ASSERT_TRUE(logo.isValid());
+    const auto bands = inkedBands(logo);
+    ASSERT_GE(bands.size(), 2u) << "a word mark and a tagline";
+    const auto wordMark = bands.front(), tagline = bands.back();
+    // A band of the logo's rows drawn in a logo rectangle (panel units).
+    const auto rowsIn = [&](juce::Rectangle<float> where, juce::Range<int> rows)
+    {
+        const float unit = where.getHeight() / (float)logo.getHeight();
+        return juce::Rectangle<float>(where.getX(), where.getY() + unit * (float)rows.getStart(),
+                                      where.getWidth(), unit * (float)rows.getLength());
+    };
+
+    Panel p;
+    p.open();
+    p.tick();
+    const juce::Rectangle<float> corner(24.0f, 14.0f, 24.0f * logo.getWidth() / logo.getHeight(), 24.0f);
+    for (float scale : {0.75f, 1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        p.view->setLogo(logo);
+        const auto with = render(*p.view, scale);
+        p.view->setLogo({});
+        const auto without = render(*p.view, scale);
+        EXPECT_GT(differing(with, without, rowsIn(corner, wordMark), scale), 100 * scale * scale)
+            << "the word mark is drawn";
+        EXPECT_EQ(differing(with, without, rowsIn(corner, tagline).expanded(0.0f, 1.0f), scale), 0)
+            << "no specks where the tagline would be";
+    }
+
+    // Two seconds into the intro the logo rests large in the middle, its glow over.
+    p.view->setLogo(logo);
+    p.view->startIntro();
+    p.tick(121);
+    const auto large = IntroOverlay::placementAt(2.0, (float)logo.getHeight() / (float)logo.getWidth()).logo;
+    const auto intro = render(*p.view, 1.0f);
+    p.view->setLogo({});
+    const auto introWithout = render(*p.view, 1.0f);
+    EXPECT_GT(differing(intro, introWithout, rowsIn(large, tagline), 1.0f), 300) << "the tagline is drawn";
 }
 
 TEST(FunViewPaint, AFadedToggleIsOneLayer)

@@ -24,6 +24,7 @@ struct FunViewTestAccess
     static float flash(const FunView& v, int slot) { return v.flash[(size_t)slot]; }
     static int lastTouched(const FunView& v) { return v.lastTouched; }
     static std::uint64_t paintedKey(const FunView& v, int area) { return v.paintedKeys[(size_t)area]; }
+    static juce::Image logo(const FunView& v) { return v.logo; }
 };
 
 struct PanelWindow

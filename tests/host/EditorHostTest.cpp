@@ -4,6 +4,7 @@
 #include "host/HostedPlugin.h"
 #include "support/RunProcess.h"
 #include "support/TempHome.h"
+#include "support/XServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -89,12 +90,13 @@ TEST(HostedEditor, Lv2OpensAndClosesInAWindow)
     openAndClose(format, *found[0]);
 }
 
-TEST(HostedEditor, StandaloneShowsTheEditorAndQuitsOnClose)
+namespace
+{
+// Starts the Standalone on the display, waits for its editor in its window and closes the window as a
+// window manager would; the app must quit cleanly.
+void showAndClose(const std::string& displayName)
 {
     const TempHome home;
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "needs an X display";
-
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0)
@@ -102,8 +104,16 @@ TEST(HostedEditor, StandaloneShowsTheEditorAndQuitsOnClose)
         // In a sanitizer build the app's leak check would report what the system's X, font and sound
         // libraries keep until exit; the plug-in's own code is leak-checked in process by the editor tests.
         setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+        setenv("DISPLAY", displayName.c_str(), 1);
         execl(BOOMCURL_STANDALONE_EXE, BOOMCURL_STANDALONE_EXE, (char*)nullptr);
         _exit(127);
+    }
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "no X display answers at " << displayName;
     }
 
     ::Window window = 0;
@@ -155,4 +165,21 @@ TEST(HostedEditor, StandaloneShowsTheEditorAndQuitsOnClose)
     else
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     XCloseDisplay(display);
+}
+} // namespace
+
+TEST(HostedEditor, StandaloneShowsTheEditorAndQuitsOnClose)
+{
+    const char* displayName = std::getenv("DISPLAY");
+    ASSERT_NE(displayName, nullptr) << "needs an X display";
+    showAndClose(displayName);
+}
+
+// As under xvfb-run: no window manager has made its atoms before the app's first window.
+TEST(HostedEditor, StandaloneRunsOnAnXServerWithoutAWindowManager)
+{
+    const BareXServer server;
+    ASSERT_TRUE(server.running()) << "Xvfb did not start";
+    ASSERT_FALSE(xServerHasAtom(server.display(), "WM_PROTOCOLS")) << "the server is not bare";
+    showAndClose(server.display());
 }
