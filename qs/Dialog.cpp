@@ -13,6 +13,7 @@ const juce::Colour cardFill(0xfff9f9f9), cardOutline(0xffe5e5e5), titleColour(0x
     selectionColour(0x473d8ff2), confirmColour(0xff1d1d1f), destructiveColour(0xffd93b30);
 
 constexpr float cardWidth = 300.0f, margin = 14.0f, textWidth = 272.0f;
+constexpr int focusAskTicksWithoutWindowFocus = 60; // about a second at 16 ms
 
 // What may still be typed: nothing that makes the text longer than the character or byte limit, and no
 // control characters. A typed text replaces the selection, so the selection does not count.
@@ -91,19 +92,22 @@ Dialog::Dialog(Options o, juce::Typeface::Ptr t)
         field.setText(options.text, false);
         field.setCaretPosition(field.getTotalNumChars());
         field.onTextChange = [this] { validate(); };
-        field.onReturnKey = [this]
-        {
-            if (confirmAllowed)
-                confirm();
-        };
-        field.onEscapeKey = [this] { cancel(); };
     }
 
     validate();
     startTimer(16);
 }
 
-Dialog::~Dialog() = default;
+Dialog::~Dialog()
+{
+    if (isCurrentlyModal(false))
+        exitModalState(0);
+}
+
+juce::Component& Dialog::getFocusTarget() noexcept
+{
+    return options.hasTextField ? static_cast<juce::Component&>(field) : *this;
+}
 
 juce::String Dialog::getShownTitle() const
 {
@@ -274,19 +278,67 @@ void Dialog::mouseUp(const juce::MouseEvent& e)
     repaint();
 }
 
+bool Dialog::handleConfirmOrCancelKey(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey)
+        return false;
+    if (!key.getModifiers().isAnyModifierKeyDown())
+    {
+        if (code == juce::KeyPress::escapeKey)
+            cancel();
+        else if (confirmAllowed)
+            confirm();
+    }
+    return true;
+}
+
+bool Dialog::NameField::keyPressed(const juce::KeyPress& key)
+{
+    return owner.handleConfirmOrCancelKey(key) || juce::TextEditor::keyPressed(key);
+}
+
 bool Dialog::keyPressed(const juce::KeyPress& key)
 {
-    const bool plain = !key.getModifiers().isAnyModifierKeyDown();
-    if (plain && key.getKeyCode() == juce::KeyPress::escapeKey)
-        cancel();
-    else if (plain && key.getKeyCode() == juce::KeyPress::returnKey && confirmAllowed)
-        confirm();
+    if (handleConfirmOrCancelKey(key))
+        return true;
+    // A key that reached the dialog (or, through the modal state, a control behind it) while the field
+    // had lost the focus: the field takes the focus back and the key.
+    if (options.hasTextField && !closing && !field.hasKeyboardFocus(false))
+    {
+        field.grabKeyboardFocus();
+        field.keyPressed(key);
+    }
     return true; // nothing typed into the dialog reaches the editor or the host
+}
+
+bool Dialog::keyStateChanged(bool)
+{
+    return true;
 }
 
 void Dialog::parentHierarchyChanged()
 {
     focusPending = true;
+    focusAskTicks = focusAskTicksWithoutWindowFocus;
+    if (getParentComponent() != nullptr && !closing && !isCurrentlyModal(false))
+        enterModalState(false);
+    else if (getParentComponent() == nullptr && isCurrentlyModal(false))
+        exitModalState(0);
+}
+
+bool Dialog::canModalEventBeSentToComponent(const juce::Component* target)
+{
+    // Only this dialog's own window is held; another editor's window, or a menu's, takes input as usual.
+    return target == nullptr || target->getTopLevelComponent() != getTopLevelComponent();
+}
+
+void Dialog::inputAttemptWhenModal()
+{
+    // A click on something behind the card in the same window (a host's or a stand-alone app's control):
+    // no sound, and the keyboard stays here.
+    if (!closing && isShowing())
+        getFocusTarget().grabKeyboardFocus();
 }
 
 void Dialog::confirm()
@@ -304,6 +356,8 @@ void Dialog::finish(bool confirming)
     if (closing)
         return;
     closing = true;
+    if (isCurrentlyModal(false))
+        exitModalState(0);
     setInterceptsMouseClicks(false, false);
     field.setEnabled(false);
     const auto text = field.getText();
@@ -312,16 +366,33 @@ void Dialog::finish(bool confirming)
     options.onConfirm = nullptr;
 }
 
-void Dialog::timerCallback()
+void Dialog::keepFocus()
 {
-    if (focusPending && isShowing())
+    if (closing || !isShowing())
+        return;
+    auto& target = getFocusTarget();
+    if (target.hasKeyboardFocus(false))
     {
         focusPending = false;
-        if (options.hasTextField)
-            field.grabKeyboardFocus();
-        else
-            grabKeyboardFocus();
+        return;
     }
+    // Asked again on every tick: a request made while the window is still getting the focus back from a
+    // closing menu fails, and a window that regains the focus hands it to whatever had it when the focus
+    // left (a control behind the dialog), not to the field. A window that does not have the focus is only
+    // asked shortly after opening, so the dialog never keeps taking the focus from other applications.
+    auto* peer = getPeer();
+    const bool windowFocused = peer != nullptr && peer->isFocused();
+    if (windowFocused || (focusPending && focusAskTicks > 0))
+        target.grabKeyboardFocus();
+    if (focusAskTicks > 0)
+        --focusAskTicks;
+    if (target.hasKeyboardFocus(false))
+        focusPending = false;
+}
+
+void Dialog::timerCallback()
+{
+    keepFocus();
 
     const float target = closing ? 0.0f : 1.0f;
     const float before = opacity;

@@ -9,6 +9,9 @@ namespace qs
 // An in-editor modal card over the whole editor: a title, an optional message, an optional one-line text
 // field with a note under it, and one or two buttons. It fades in and out and reports the user's
 // confirmation through a callback that runs after the dialog has started closing. It never deletes itself.
+// While it is open it holds its window's keyboard: its text field (or the dialog) keeps asking for the
+// focus until it has it and again whenever the window gets the focus back, and the dialog is modal for its
+// own window only, so a key typed there reaches nothing behind it (other windows of the process stay free).
 class Dialog : public juce::Component, private juce::Timer
 {
 public:
@@ -44,6 +47,8 @@ public:
     const juce::String& getConfirmText() const noexcept { return confirmText; }
     juce::String getShownTitle() const;
     juce::TextEditor* getTextField() noexcept { return options.hasTextField ? &field : nullptr; }
+    // What should have the keyboard focus while the dialog is open: the text field, or the dialog.
+    juce::Component& getFocusTarget() noexcept;
     const Options& getOptions() const noexcept { return options; }
 
     juce::Rectangle<float> getCardBounds() const noexcept { return card; }
@@ -57,9 +62,26 @@ public:
     void mouseDown(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     bool keyPressed(const juce::KeyPress&) override;
+    bool keyStateChanged(bool isKeyDown) override;
     void parentHierarchyChanged() override;
+    bool canModalEventBeSentToComponent(const juce::Component* target) override;
+    void inputAttemptWhenModal() override;
 
 private:
+    // The one-line field. Return and Escape act only without modifiers and are consumed either way (the
+    // framework's text editor takes Shift+Escape for Escape).
+    class NameField : public juce::TextEditor
+    {
+    public:
+        explicit NameField(Dialog& d) : owner(d) {}
+        bool keyPressed(const juce::KeyPress&) override;
+
+    private:
+        Dialog& owner;
+    };
+
+    bool handleConfirmOrCancelKey(const juce::KeyPress&);
+    void keepFocus();
     void timerCallback() override;
     void validate();
     void layOut();
@@ -69,12 +91,15 @@ private:
 
     Options options;
     juce::Typeface::Ptr typeface;
-    juce::TextEditor field;
+    NameField field{*this};
     juce::String note, confirmText;
     bool confirmAllowed = true;
     int hovered = 0, pressed = 0;
     float opacity = 0.0f;
     bool closing = false, focusPending = true;
+    // Ticks left in which the focus is asked for even while the window does not have it (it may be
+    // getting it back from a closing menu); after that only a focused window is asked.
+    int focusAskTicks = 0;
 
     juce::TextLayout messageLayout;
     float messageHeight = 0.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qs/PresetFileName.h"
+
 #include <juce_core/juce_core.h>
 
 namespace qs
@@ -9,7 +11,7 @@ namespace qs
 // that, in the working directory). `name` must be a plain file name, without separators.
 inline juce::File childFileNamed(const juce::File& folder, const juce::String& name)
 {
-    jassert(name.isNotEmpty() && !name.containsAnyOf("/\\") && name != "." && name != "..");
+    jassert(presetfile::isPlainFileName(name));
     auto path = folder.getFullPathName();
     if (!path.endsWith(juce::File::getSeparatorString()))
         path << juce::File::getSeparatorString();

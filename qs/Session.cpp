@@ -20,15 +20,6 @@ float clamp01(float v)
     return juce::jlimit(0.0f, 1.0f, v);
 }
 
-// A stored preset file name made safe to join to the presets folder: no separators or reserved
-// characters, at most 128 characters. Empty when nothing usable is left.
-juce::String legalFileName(const juce::String& stored)
-{
-    const auto cleaned = stored.removeCharacters("\"#@,;:<>*^|?\\/").substring(0, 128);
-    if (cleaned.isEmpty() || cleaned == "." || cleaned == "..")
-        return {};
-    return cleaned;
-}
 } // namespace
 
 Session::Session(juce::AudioProcessor& p, Config c) : processor(p), config(std::move(c))
@@ -525,9 +516,9 @@ void Session::restoreState(const juce::ValueTree& state)
                 ref.factoryIndex = -1;
             if (ref.factoryIndex >= 0)
                 ref.name = config.factoryPresets[(size_t)ref.factoryIndex].name;
-            else if (const auto name = legalFileName(preset.getProperty("file").toString());
-                     name.isNotEmpty())
-                ref.file = childFileNamed(getPresetsFolder(), name);
+            else if (const auto name = preset.getProperty("file").toString();
+                     presetfile::isPlainFileName(name))
+                ref.file = childFileNamed(getPresetsFolder(), name); // as saved: nothing is left out
         }
         if (const auto baseline = child.getChildWithName("Baseline"); baseline.isValid())
             setBaseline(slot.current, readParams(baseline));

@@ -2,6 +2,7 @@
 // the user's own presets.
 #include "qs/Desktop.h"
 #include "qs/OutsideValues.h"
+#include "qs/PresetFileName.h"
 #include "qs/SafePath.h"
 #include "qs/SafeXml.h"
 #include "qs/Session.h"
@@ -28,7 +29,7 @@ juce::File Session::getPresetsFolder() const
 
 juce::File Session::presetFileFor(const juce::String& sanitisedName) const
 {
-    return childFileNamed(getPresetsFolder(), sanitisedName + presetExtension);
+    return childFileNamed(getPresetsFolder(), presetfile::fileNameFor(sanitisedName, presetExtension));
 }
 
 bool Session::isUserPresetInFolder(const PresetRef& ref) const
@@ -47,9 +48,9 @@ std::vector<Session::PresetListEntry> Session::listPresets() const
         getPresetsFolder().findChildFiles(juce::File::findFiles, false, juce::String("*") + presetExtension);
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b)
-              { return naturalLess(a.getFileNameWithoutExtension(), b.getFileNameWithoutExtension()); });
+              { return naturalLess(presetfile::presetNameOf(a), presetfile::presetNameOf(b)); });
     for (const auto& f : files)
-        list.push_back({{-1, f, f.getFileNameWithoutExtension()}, true});
+        list.push_back({{-1, f, presetfile::presetNameOf(f)}, true});
     return list;
 }
 
@@ -59,7 +60,7 @@ juce::String Session::sanitiseName(const juce::String& name)
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (c >= 32 && juce::String("\\/:*?\"<>|").indexOfChar(c) < 0)
+        if (!presetfile::isSeparatorOrControl(c) && juce::String(":*?\"<>|").indexOfChar(c) < 0)
             kept << juce::String::charToString(c);
     }
     kept = kept.trim();
@@ -123,7 +124,7 @@ juce::String Session::writePresetFile(const juce::File& target) const
     root.setAttribute("company", config.company);
     root.setAttribute("format", "1");
     root.setAttribute("version", config.version);
-    root.setAttribute("name", target.getFileNameWithoutExtension());
+    root.setAttribute("name", presetfile::presetNameOf(target));
     for (const auto& id : config.presetIds)
         if (auto* param = findParameter(id))
         {
@@ -224,7 +225,8 @@ juce::String Session::renamePreset(const juce::File& expected, const juce::Strin
     const auto n = sanitiseName(newName);
     if (n.isEmpty())
         return "Type a name for the preset.";
-    const auto target = childFileNamed(ref.file.getParentDirectory(), n + presetExtension);
+    const auto target =
+        childFileNamed(ref.file.getParentDirectory(), presetfile::fileNameFor(n, presetExtension));
     if (target == ref.file || n == ref.name)
         return {};
     if (target.exists())

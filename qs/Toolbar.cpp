@@ -200,6 +200,24 @@ void Toolbar::hideTip()
     tipButton = noButton;
 }
 
+void Toolbar::hoverFromPointer()
+{
+    int hit = noButton;
+    if (isShowing())
+    {
+        const auto screen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+        // Only where the toolbar itself is the topmost thing under the pointer (not a dialog over it).
+        if (juce::Desktop::getInstance().findComponentAt(screen.roundToInt()) == this)
+            hit = buttonAt(getLocalPoint(nullptr, screen));
+    }
+    if (hit != hoveredButton)
+    {
+        hoveredButton = hit;
+        hoverStart = secondsNow();
+        hideTip();
+    }
+}
+
 void Toolbar::mouseMove(const juce::MouseEvent& e)
 {
     const int hit = buttonAt(e.position);
@@ -282,6 +300,9 @@ void Toolbar::tick(double now)
     const double dt = lastTick < 0.0 ? 1.0 / 30.0 : juce::jlimit(0.0, 0.1, now - lastTick);
     lastTick = now;
 
+    if (menuOpen)
+        hoverFromPointer();
+
     bool due = false;
     auto summary = session.getSummary();
     if (!seenValid || differs(summary, seen))
@@ -314,6 +335,11 @@ void Toolbar::tick(double now)
     const int interval = animating ? 16 : 33;
     if (!isTimerRunning() || getTimerInterval() != interval)
         startTimer(interval);
+
+    const bool dialogOpen = dialog != nullptr && dialog->isVisible() && !dialog->isClosing();
+    if (dialogWasOpen && !dialogOpen)
+        hoverFromPointer();
+    dialogWasOpen = dialogOpen;
 
     auto* parent = getParentComponent();
     const bool dialogShowing = dialog != nullptr && dialog->isVisible();

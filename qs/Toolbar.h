@@ -130,6 +130,9 @@ private:
     void tickNow();
     void runAction(int index);
     void hideTip();
+    // The hovered button from where the pointer really is: no mouse exit or move reaches the toolbar while
+    // a menu or a dialog holds the pointer, so after each the hover is looked up again.
+    void hoverFromPointer();
 
     // Menus (ToolbarMenus.cpp).
     using MenuResult = std::function<void(Toolbar&, int)>;
@@ -157,7 +160,7 @@ private:
     std::array<float, numButtons + 1> hoverLevel{}, pressLevel{};
     float thumb = 0.0f;
     int hoveredButton = 0, pressedButton = 0, tipButton = 0;
-    bool menuOpen = false;
+    bool menuOpen = false, dialogWasOpen = false;
     juce::Component::SafePointer<juce::Component> menuWindow; // the open menu's window
     double hoverStart = 0.0, lastTick = -1.0;
     Session::Summary seen;

@@ -33,6 +33,7 @@ void Toolbar::showMenu(juce::PopupMenu& menu, juce::Rectangle<float> target, int
                            toolbar->menuOpen = false;
                            toolbar->pressedButton = noButton;
                            result(*toolbar, chosen);
+                           toolbar->hoverFromPointer();
                            toolbar->tickNow();
                        });
     // The menu's window is modal as soon as it is shown; kept so that only this menu is closed with the
@@ -180,7 +181,11 @@ void Toolbar::showMoreMenu()
                              [safe, chosenScale]
                              {
                                  if (auto* t = safe.getComponent(); t != nullptr && t->options.setScale)
+                                 {
                                      t->options.setScale(chosenScale);
+                                     if (auto* resized = safe.getComponent())
+                                         resized->hoverFromPointer(); // the buttons moved under it
+                                 }
                              });
                      }
                  }

@@ -400,3 +400,63 @@ TEST_F(ToolbarWindow, TheMakerLogoIsDrawnOpaqueAtItsPlace)
             EXPECT_EQ(image.getPixelAt((int)(11 * scale), y), strip) << y;
     }
 }
+
+TEST_F(ToolbarWindow, TheButtonThatOpenedAMenuRestsOnceThePointerHasLeft)
+{
+    // What a fresh editor draws under a button at rest: the strip's fill, and under the name the preset
+    // area's black at 5.5 % over it.
+    const auto strip = juce::Colour(0xffececef);
+    const auto presetArea = strip.overlaidWith(juce::Colours::black.withAlpha(0.055f));
+    struct Case
+    {
+        const char* what;
+        int button;
+        std::vector<const char*> keys; // typed into the menu while the pointer is over the panel
+        bool dialog;                   // the choice opens a dialog, closed with Escape
+    };
+    const std::vector<Case> cases{
+        {"menu dismissed", Toolbar::saveButton, {"Escape"}, false},
+        {"preset chosen", Toolbar::nameButton, {"Down", "Down", "Return"}, false},
+        {"dialog opened and closed", Toolbar::saveButton, {"Down", "Down", "Return"}, true},
+        {"More menu dismissed", Toolbar::moreButton, {"Escape"}, false},
+    };
+    auto& t = toolbar();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto area = t.getButtonBounds(c.button);
+        const juce::Point<int> pixel((int)area.getX() + 2, (int)area.getCentreY());
+        click(c.button);
+        ASSERT_TRUE(xinput::waitFor([] { return menuShowing(); }));
+        xinput::moveTo(*editor, {600.0f, 200.0f});
+        xinput::settle(300);
+        for (auto* key : c.keys)
+        {
+            xinput::tapKey(key);
+            xinput::settle(60);
+        }
+        ASSERT_TRUE(xinput::waitFor([&] { return !t.isMenuOpen() && !menuShowing(); }));
+        if (c.dialog)
+        {
+            ASSERT_TRUE(waitForDialog());
+            xinput::tapKey("Escape");
+            ASSERT_TRUE(xinput::waitFor([&] { return openDialog() == nullptr; }));
+        }
+        ASSERT_TRUE(xinput::waitFor([&] { return t.getTimerIntervalMs() == 33; })) << "at rest";
+        const auto resting = c.button == Toolbar::nameButton ? presetArea : strip;
+        const auto drawn = snapshot(1.0f).getPixelAt(pixel.x, pixel.y);
+        EXPECT_NEAR(drawn.getRed(), resting.getRed(), 1);
+        EXPECT_NEAR(drawn.getGreen(), resting.getGreen(), 1);
+        EXPECT_NEAR(drawn.getBlue(), resting.getBlue(), 1);
+        EXPECT_EQ(t.getHoveredButton(), 0);
+    }
+    EXPECT_EQ(session().getDisplayName(), "Original");
+
+    // With the pointer left on the button, it stays hovered after the menu.
+    click(Toolbar::saveButton);
+    ASSERT_TRUE(xinput::waitFor([] { return menuShowing(); }));
+    xinput::settle(300);
+    xinput::tapKey("Escape");
+    ASSERT_TRUE(xinput::waitFor([&] { return !t.isMenuOpen(); }));
+    EXPECT_EQ(t.getHoveredButton(), (int)Toolbar::saveButton);
+}

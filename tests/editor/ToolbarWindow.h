@@ -80,15 +80,24 @@ protected:
         release();
     }
 
-    // The open menu windows, the newest last (the drop shadows' windows have no children).
+    // The open menu windows, the newest last (the drop shadows' windows have no children; an editor's
+    // window holds the editor or is the editor).
     static std::vector<juce::Component*> menuWindows()
     {
+        const auto holdsEditor = [](juce::Component* c)
+        {
+            if (dynamic_cast<juce::AudioProcessorEditor*>(c) != nullptr)
+                return true;
+            for (auto* child : c->getChildren())
+                if (dynamic_cast<juce::AudioProcessorEditor*>(child) != nullptr)
+                    return true;
+            return false;
+        };
         std::vector<juce::Component*> found;
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent(i); c != nullptr && c->isVisible() &&
-                                                   c->getNumChildComponents() > 0 &&
-                                                   dynamic_cast<juce::AudioProcessorEditor*>(c) == nullptr)
+            if (auto* c = desktop.getComponent(i);
+                c != nullptr && c->isVisible() && c->getNumChildComponents() > 0 && !holdsEditor(c))
                 found.push_back(c);
         return found;
     }

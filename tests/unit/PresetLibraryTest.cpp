@@ -2,9 +2,13 @@
 #include "plugin/PluginProcessor.h"
 #include "support/TempHome.h"
 
+#include "qs/PresetFileName.h"
 #include "qs/SafePath.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -40,7 +44,11 @@ protected:
         param(id).setValueNotifyingHost(to);
         param(id).endChangeGesture();
     }
-    juce::File file(const juce::String& name) { return qs::childFileNamed(folder, name + ".qspreset"); }
+    // The file that holds the preset called `name`.
+    juce::File file(const juce::String& name)
+    {
+        return qs::childFileNamed(folder, qs::presetfile::fileNameFor(name, ".qspreset"));
+    }
     void writeFile(const juce::String& name, const juce::String& text)
     {
         folder.createDirectory();
@@ -377,7 +385,7 @@ TEST_F(PresetLibrary, HostileNamesStayInsideTheFolder)
 
         EXPECT_EQ(session->deleteCurrent(), "");
         EXPECT_FALSE(file(renamed).exists());
-        EXPECT_TRUE(qs::childFileNamed(trashed, renamed + ".qspreset").existsAsFile());
+        EXPECT_TRUE(qs::childFileNamed(trashed, file(renamed).getFileName()).existsAsFile());
     }
     // Outside the presets folder only the trash has anything new.
     for (const auto& path : everythingUnderHome())
@@ -434,4 +442,143 @@ TEST_F(PresetLibrary, HostileNamesStayInsideTheFolder)
     EXPECT_EQ(session->getCurrentPreset().file, file("~Kick"));
     EXPECT_EQ(session->renameCurrent("Kick~2"), "");
     EXPECT_TRUE(file("Kick~2").existsAsFile());
+}
+
+// Whatever a name may hold, a restored session names the very file that was saved, and Save, Rename and
+// Delete then act on that file: no duplicate, nothing left behind. A leading "." still shows in a file
+// browser (the file is not hidden) while the preset keeps its name.
+TEST_F(PresetLibrary, ARestoredSessionActsOnTheFileThatWasSaved)
+{
+    const auto presetFiles = [this] { return folder.findChildFiles(juce::File::findFiles, false, "*"); };
+    const auto utf8 = [](const char* text) { return juce::String::fromUTF8(text); };
+    const std::vector<juce::String> table{"Snare, tight #2",
+                                          "Kick @ home",
+                                          "Hat; open",
+                                          "Tom ^ up",
+                                          "a,b#c@d;e^f",
+                                          utf8("Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+                                               "e"),
+                                          utf8("Ga\xcc\x88nsefu\xc3\x9f"),
+                                          ".Snare",
+                                          "..Two",
+                                          "_.Ride",
+                                          "~Kick",
+                                          "#1"};
+    for (const auto& name : table)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(qs::Session::sanitiseName(name), name) << "a name the dialog lets through as it is";
+        ASSERT_EQ(session->saveAsNew(name), "");
+        const auto saved = session->getCurrentPreset().file;
+        ASSERT_TRUE(saved.existsAsFile());
+        EXPECT_EQ(saved.getParentDirectory(), folder);
+        EXPECT_FALSE(saved.getFileName().startsWith(".")) << "a hidden file";
+        EXPECT_FALSE(saved.isHidden());
+        EXPECT_TRUE(names().contains(name));
+        EXPECT_EQ(presetFiles().size(), 1);
+
+        juce::MemoryBlock block;
+        processor->getStateInformation(block);
+        auto restored = std::make_unique<BoomCurlAudioProcessor>();
+        restored->setStateInformation(block.getData(), (int)block.getSize());
+        auto& other = restored->getSession();
+        EXPECT_EQ(other.getCurrentPreset().file, saved);
+        EXPECT_EQ(other.getDisplayName(), name);
+        EXPECT_TRUE(other.isUserPresetInFolder(other.getCurrentPreset()));
+
+        // The list finds it: Previous goes to the entry before it, Next comes back to it.
+        const auto list = other.listPresets();
+        const auto at =
+            std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.ref.file == saved; });
+        ASSERT_NE(at, list.end());
+        EXPECT_EQ(at->ref.name, name);
+        ASSERT_NE(at, list.begin());
+        other.stepPreset(-1);
+        EXPECT_EQ(other.getDisplayName(), std::prev(at)->ref.name);
+        other.stepPreset(1);
+        EXPECT_EQ(other.getCurrentPreset().file, saved);
+
+        // Save rewrites that file.
+        auto* drive = restored->parameters.getParameter("drive");
+        drive->setValueNotifyingHost(0.75f);
+        ASSERT_TRUE(other.saveCurrent());
+        EXPECT_EQ(presetFiles().size(), 1) << "a duplicate";
+        {
+            const auto xml = juce::parseXML(saved);
+            ASSERT_NE(xml, nullptr);
+            EXPECT_EQ(xml->getStringAttribute("name"), name);
+            auto* param = xml->getChildByAttribute("id", "drive");
+            ASSERT_NE(param, nullptr);
+            EXPECT_NEAR(param->getDoubleAttribute("value"), drive->convertFrom0to1(0.75f), 0.01);
+        }
+
+        // Rename moves it, Delete takes it away.
+        const auto newName = name + " 2";
+        ASSERT_EQ(other.renameCurrent(newName), "");
+        EXPECT_FALSE(saved.exists());
+        const auto moved = other.getCurrentPreset().file;
+        EXPECT_EQ(moved, file(newName));
+        EXPECT_TRUE(moved.existsAsFile());
+        EXPECT_EQ(other.getDisplayName(), newName);
+        EXPECT_EQ(presetFiles().size(), 1);
+        ASSERT_EQ(other.deleteCurrent(), "");
+        EXPECT_FALSE(moved.exists());
+        EXPECT_EQ(presetFiles().size(), 0);
+        session->loadPreset({0, {}, "Full Reset"});
+    }
+}
+
+// The stored file name is refused only when it is no plain file name; otherwise it is used as it stands.
+TEST_F(PresetLibrary, StoredFileNamesAreUsedAsTheyStand)
+{
+    for (const auto& [stored, kept] : std::initializer_list<std::pair<juce::String, bool>>{
+             {"Snare, tight #2.qspreset", true},
+             {"~", true},
+             {"~root.qspreset", true},
+             {"a:b*c?.qspreset", true},
+             {juce::String::repeatedString("x", 246) + ".qspreset", true},
+             {juce::String::repeatedString("x", 247) + ".qspreset", false},
+             {".", false},
+             {"..", false},
+             {"", false},
+             {"a/b.qspreset", false},
+             {"a\\b.qspreset", false},
+             {"tab\there.qspreset", false},
+             {juce::String("del") + juce::String::charToString(0x7f), false}})
+    {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(qs::presetfile::isPlainFileName(stored), kept);
+        juce::ValueTree state("QuillonSession"), slot("Slot"), preset("Preset");
+        slot.setProperty("index", 0, nullptr);
+        preset.setProperty("factory", -1, nullptr);
+        preset.setProperty("name", "Stored", nullptr);
+        preset.setProperty("file", stored, nullptr);
+        slot.appendChild(preset, nullptr);
+        state.appendChild(slot, nullptr);
+        session->restoreState(state);
+        const auto ref = session->getCurrentPreset();
+        if (kept)
+            EXPECT_EQ(ref.file, qs::childFileNamed(folder, stored));
+        else
+            EXPECT_EQ(ref.file, juce::File());
+    }
+}
+
+TEST_F(PresetLibrary, NamesStartingWithADotKeepFilesOfTheirOwn)
+{
+    const juce::StringArray table{".Ride", "_.Ride", "__.Ride", "_Ride", "Ride"};
+    juce::Array<juce::File> files;
+    for (const auto& name : table)
+    {
+        ASSERT_EQ(session->saveAsNew(name), "");
+        files.addIfNotAlreadyThere(session->getCurrentPreset().file);
+        EXPECT_FALSE(session->getCurrentPreset().file.getFileName().startsWith(".")) << name;
+    }
+    EXPECT_EQ(files.size(), table.size());
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.qspreset").size(), table.size());
+    for (const auto& name : table)
+    {
+        EXPECT_TRUE(names().contains(name)) << name;
+        EXPECT_TRUE(session->userPresetExists(name)) << name;
+    }
 }
