@@ -1,6 +1,7 @@
 // The session on a real processor: history from gestures, slots, presets, host program changes.
 #include "plugin/PluginProcessor.h"
 #include "support/Messages.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ namespace
 class SessionTest : public ::testing::Test
 {
 protected:
+    TempHome home; // the preset list (stepping through presets) sees no presets of the user's
     BoomCurlAudioProcessor processor;
     qs::Session& session = processor.getSession();
 
