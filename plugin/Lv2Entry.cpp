@@ -162,20 +162,18 @@ public:
 
     void run(uint32_t frames)
     {
-        if (rebaseline.exchange(false))
-            takePortValuesAsSeen();
-        else
-            applyPortValues();
+        applyPortValues();
         wrapperEnabled = bypassFromHost() ? 0.0f : 1.0f;
         inner.run(handle, frames);
         dropParameterMessages();
     }
 
-    // Called after the host restored a state: the restored values win over whatever the ports hold, and the
-    // host is told the restored values.
+    // Called after the host restored a state (never while a block runs: the bundle does not declare a
+    // thread-safe restore): the restored values win over whatever the ports hold now, a port the host moves
+    // afterwards still counts, and the host is told the restored values.
     void stateRestored()
     {
-        rebaseline.store(true);
+        takePortValuesAsSeen();
         markAllDirty();
     }
 
@@ -294,7 +292,6 @@ private:
     std::vector<const float*> buffers;
     std::vector<float> lastPortValues;
     std::vector<std::atomic<bool>> dirty;
-    std::atomic<bool> rebaseline{false};
     const float* hostEnabled = nullptr;
     float lastEnabled = 1.0f;
     float wrapperEnabled = 1.0f;

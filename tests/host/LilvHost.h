@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ struct HostProfile
     bool passesNominalLength;
     std::vector<const char*> extraFeatures; // features without data
 };
+
+inline void PrintTo(const HostProfile& profile, std::ostream* os)
+{
+    *os << profile.name;
+}
 
 inline const std::vector<HostProfile>& hostProfiles()
 {
