@@ -3,6 +3,10 @@
 #include "host/LilvHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <lv2/instance-access/instance-access.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 namespace
 {
@@ -73,6 +77,15 @@ public:
                   LV2_STATE_SUCCESS);
     }
 
+    // Restores a state that holds only a program, as a preset without values does.
+    void restoreProgram(int program)
+    {
+        programOnly = program;
+        ASSERT_EQ(iface->restore(lilv_instance_get_handle(instance.get()), retrieve, this, 0, nullptr),
+                  LV2_STATE_SUCCESS);
+        programOnly = -1;
+    }
+
 private:
     static LV2_State_Status store(LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t,
                                   uint32_t)
@@ -86,6 +99,15 @@ private:
                                 uint32_t* flags)
     {
         auto& self = *static_cast<StateAccess*>(h);
+        if (self.programOnly >= 0)
+        {
+            if (std::strcmp(self.instance.urids.unmap(key), BOOMCURL_LV2_URI ":Program") != 0)
+                return nullptr;
+            *size = sizeof(int32_t);
+            *type = self.instance.urids.map(LV2_ATOM__Int);
+            *flags = LV2_STATE_IS_POD;
+            return &self.programOnly;
+        }
         if (std::strcmp(self.instance.urids.unmap(key), BOOMCURL_LV2_URI ":StateString") != 0)
             return nullptr;
         *size = self.stored.size();
@@ -97,6 +119,7 @@ private:
     lilvhost::Instance& instance;
     const LV2_State_Interface* iface;
     std::vector<char> stored;
+    int32_t programOnly = -1;
 };
 
 void runBlocks(lilvhost::Instance& instance, int blocks)
@@ -287,4 +310,87 @@ TEST(Lv2LilvPorts, BypassPortAndEnablePortAreOneBypass)
         EXPECT_FLOAT_EQ(bypass(), s.expected)
             << "bypass port " << s.bypassPort << ", enabled " << s.enabledPort;
     }
+}
+
+// The plug-in's UI tells the host every change made inside the plug-in (here a restored state and a program
+// the plug-in loads itself) by writing the new value to the parameter's port, and all values when it opens.
+TEST(HostedEditor, Lv2UiWritesThePluginsChangesToTheHostsPorts)
+{
+    auto* plugin = world().plugin(BOOMCURL_LV2_URI);
+    ASSERT_NE(plugin, nullptr);
+    lilvhost::Instance instance(world(), plugin, lilvhost::hostProfiles()[1], 48000.0, 512);
+    ASSERT_TRUE(instance.ok());
+    ASSERT_TRUE(instance.hasControl("amount"));
+    runBlocks(instance, 1);
+
+    auto* library = dlopen((bundleDir() + "/libBoomCurl.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto* getUi = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
+    ASSERT_NE(getUi, nullptr);
+    const auto* ui = getUi(0);
+    ASSERT_NE(ui, nullptr);
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 530, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+
+    struct Written
+    {
+        lilvhost::Instance* instance;
+        std::map<uint32_t, std::vector<float>> values;
+        std::vector<float> of(const char* symbol) { return values[instance->portIndex(symbol)]; }
+    } written{&instance, {}};
+    const LV2_Feature access{LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(instance.get())};
+    const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+    const LV2_Feature map{LV2_URID__map, &instance.urids.mapFeature};
+    const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+    const LV2_Feature* features[] = {&access, &parentFeature, &map, &idleFeature, nullptr};
+    LV2UI_Widget widget = nullptr;
+    auto* handle = ui->instantiate(
+        ui, BOOMCURL_LV2_URI, bundleDir().c_str(),
+        [](LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
+        {
+            if (protocol == 0 && size == sizeof(float))
+                static_cast<Written*>(const_cast<void*>(c))
+                    ->values[port]
+                    .push_back(*static_cast<const float*>(data));
+        },
+        &written, &widget, features);
+    ASSERT_NE(handle, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
+    ASSERT_NE(idle, nullptr);
+    const auto idleFor = [&](int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            idle->idle(handle);
+            juce::Thread::sleep(10);
+        }
+    };
+
+    idleFor(5);
+    EXPECT_EQ(written.values.size(), 13u); // every parameter once, at its value
+    EXPECT_EQ(written.of("split"), std::vector<float>{100.0f});
+    EXPECT_EQ(written.of("mix"), std::vector<float>{100.0f});
+
+    written.values.clear();
+    StateAccess state(instance);
+    state.restoreWith({{"amount", 12.0f}, {"squash", 20.0f}});
+    idleFor(5);
+    EXPECT_EQ(written.of("amount"), std::vector<float>{12.0f});
+    EXPECT_EQ(written.of("squash"), std::vector<float>{20.0f});
+    EXPECT_TRUE(written.of("mix").empty()); // unchanged values are not written again
+
+    written.values.clear();
+    state.restoreProgram(1);
+    idleFor(5);
+    EXPECT_EQ(written.of("amount"), std::vector<float>{80.0f});
+    EXPECT_EQ(written.of("squash"), std::vector<float>{50.0f});
+    EXPECT_EQ(written.of("tone"), std::vector<float>{8800.0f});
+
+    ui->cleanup(handle);
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
 }
