@@ -523,7 +523,7 @@ juce::AudioProcessor* JUCE_CALLTYPE boomcurlCreateLv2Processor()
     return processor;
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     auto* inner = boomcurl_framework_lv2_descriptor(index);
     if (inner == nullptr)
@@ -550,7 +550,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index
     return &descriptor;
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
     auto* inner = boomcurl_framework_lv2ui_descriptor(index);
     if (inner == nullptr)

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-// A small LV2 host straight on lilv, which hands the plug-in exactly the features and options a given
-// real host hands it (as that host's source shows them), connects every port and runs blocks.
+// A small LV2 host straight on lilv, which hands the plug-in the features and options a given real host
+// hands it, connects every port and runs blocks.
 namespace lilvhost
 {
 class UridMap
@@ -73,8 +73,8 @@ inline void PrintTo(const HostProfile& profile, std::ostream* os)
 
 inline const std::vector<HostProfile>& hostProfiles()
 {
-    // Audacity 3.2.4: size_t lengths typed atom:Int (min, max and nominal), an int sequence size.
-    // Ardour 7.3 and jalv 1.6.6: 32-bit atom:Int lengths.
+    // Audacity 3.2.4 (its LV2 feature lists): size_t lengths typed atom:Int (min, max and nominal), a 32-bit
+    // sequence size, a float sample rate. Ardour 7.3 and jalv 1.6.6: 32-bit atom:Int lengths.
     static const std::vector<HostProfile> profiles{
         {"Audacity",
          8,
