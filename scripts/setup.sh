@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils libxtst-dev
   lilv-utils
   ardour
+  audacity
   clang-14 libclang-rt-14-dev
   python3-numpy python3-scipy python3-matplotlib
 )

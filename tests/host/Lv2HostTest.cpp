@@ -18,14 +18,11 @@ TEST(Lv2Host, LoadsByUriAndProcesses)
 
     auto plugin = hosted::create(format, *found[0], 44100.0, 512);
     ASSERT_NE(plugin, nullptr);
-    // LV2 descriptions carry no parameter order (the framework's host sorts them by URI and adds a
-    // bypass of its own in front), so compare the set of names.
+    // The parameters are control ports in the processor's order; the framework's host puts a bypass of its
+    // own (the enable port) in front.
     auto names = hosted::parameterNames(*plugin);
     names.remove(0);
-    auto expected = hosted::expectedNames;
-    names.sort(false);
-    expected.sort(false);
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names, hosted::expectedNames);
 
     plugin->prepareToPlay(44100.0, 512);
     for (auto* p : plugin->getParameters())
