@@ -68,19 +68,16 @@ DiscRings::DiscRings()
     }
 }
 
-double DiscRings::delayStep(double rate) noexcept
+double DiscRings::delayStep(int kind, double rate) noexcept
 {
     // The oldest sample a ring reads lies its window, its delay and the trigger's look-back before the
-    // write position; the last ring of each kind reaches furthest.
-    double step = ringStep;
-    const std::int64_t back = triggerLookBack(rate);
-    for (const auto& [window, last] : {std::pair<double, int>(innerWindow, innerCount - 1),
-                                       std::pair<double, int>(outerWindow, count - innerCount - 1)})
-    {
-        const auto room = (double)(history - windowLength(window, rate) - back);
-        step = std::min(step, std::max(room, 0.0) / ((double)last * rate));
-    }
-    return step;
+    // write position; the last ring of its kind reaches furthest. Each kind has its own window and number
+    // of rings, so the inner rings keep their full step at rates where the outer ones must close up.
+    const bool inner = kind == 0;
+    const double window = inner ? innerWindow : outerWindow;
+    const int last = inner ? innerCount - 1 : count - innerCount - 1;
+    const auto room = (double)(history - windowLength(window, rate) - triggerLookBack(rate));
+    return std::min(ringStep, std::max(room, 0.0) / ((double)last * rate));
 }
 
 bool DiscRings::anyLevelAbove(float threshold) const noexcept
@@ -103,14 +100,15 @@ void DiscRings::feed(const boomcurl::DisplayRing& ring, double dt, bool audioPre
     const float* trigger = ring.lanes[DisplayRing::rawLow];
     const auto at = [](std::int64_t position) { return (std::uint32_t)position & DisplayRing::mask; };
     const std::int64_t lookBack = triggerLookBack(rate);
-    const double step = delayStep(rate);
+    const std::array<double, 2> steps{delayStep(0, rate), delayStep(1, rate)};
 
     for (auto& r : rings)
     {
         const std::int64_t length = windowLength(r.window, rate);
-        // Each ring's snapshot is older than the one inside it by the step; at the rates where the step is
-        // cut short, its rounding is held inside the history too.
-        const std::int64_t delay = std::min(std::lround(r.index * step * rate), history - length - lookBack);
+        // Each ring's snapshot is older than the one inside it by its kind's step; at the rates where the
+        // step is cut short, its rounding is held inside the history too.
+        const std::int64_t delay =
+            std::min(std::lround(r.index * steps[(size_t)r.kind] * rate), history - length - lookBack);
         const std::int64_t start = (std::int64_t)p - length - delay;
 
         std::int64_t x = start;

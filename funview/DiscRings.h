@@ -31,9 +31,10 @@ public:
     // How far back the rings read: a margin short of the display ring's history, for the samples the audio
     // thread may be writing over the oldest ones while the rings are fed.
     static constexpr std::int64_t history = boomcurl::DisplayRing::size - 4096;
-    // The time between two neighbouring rings' snapshots (seconds, 28 ms) at a sample rate: shorter at the
-    // high rates where the outermost ring would otherwise reach back beyond the history.
-    static double delayStep(double rate) noexcept;
+    // The time between two neighbouring snapshots of one kind of ring (seconds, 28 ms) at a sample rate:
+    // shorter at the high rates where that kind's outermost ring would otherwise reach back beyond the
+    // history.
+    static double delayStep(int kind, double rate) noexcept;
 
     DiscRings();
 

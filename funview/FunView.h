@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -132,8 +133,10 @@ private:
     BoomCurlAudioProcessor& processor;
     juce::RangedAudioParameter *amountParam = nullptr, *modeParam = nullptr, *phaseParam = nullptr,
                                *bypassParam = nullptr, *safetyParam = nullptr;
-    std::array<PanelControl, 7> controls;
-    std::array<juce::RangedAudioParameter*, 7> controlParams{};
+    // The knobs, in the order of their table; with the lever after them where a list holds all controls.
+    static constexpr std::size_t knobCount = panelControlTable.size(), controlCount = knobCount + 1;
+    std::array<PanelControl, knobCount> controls;
+    std::array<juce::RangedAudioParameter*, knobCount> controlParams{};
 
     juce::Image logo;
     std::function<void()> onUpdateLink;
@@ -169,7 +172,7 @@ private:
             return position;
         }
     };
-    std::array<WheelPosition, 8> wheelPositions; // the seven knobs in their order, then the lever
+    std::array<WheelPosition, controlCount> wheelPositions; // the knobs in their order, then the lever
 
     // Displayed values.
     float amountDisplay = 0.0f; // plain units, 0..100
@@ -177,7 +180,8 @@ private:
     float amountOn = -1.0f; // -1 until the first tick
     float plugged = 1.0f;
     float meterLevel = 0.0f; // 0..22
-    std::array<float, 8> flash{};
+    // By flash slot: 0 the lever, then the knobs by their ids.
+    std::array<float, controlCount> flash{};
     int lastTouched = 0;
     double lastInteraction = -9.0;
 

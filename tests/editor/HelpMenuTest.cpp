@@ -472,7 +472,8 @@ TEST_F(HelpMenu, DiscOptionsFlipThePanelsFlagsAndAreNotSaved)
 // holds there: a menu's rounded corners are drawn in its fill, not left for the framework's white.
 TEST_F(HelpMenu, WithoutSeeThroughWindowsAMenusCornersAreItsFill)
 {
-    ASSERT_FALSE(bcui::desktopShowsSeeThroughWindows()) << "the X server has no compositing manager";
+    if (bcui::desktopShowsSeeThroughWindows())
+        GTEST_SKIP() << "a compositing manager runs on this X server: menus keep their see-through corners";
     for (const float scale : {1.0f, 2.0f})
     {
         SCOPED_TRACE(scale);

@@ -234,15 +234,38 @@ TEST(DiscFeed, EveryRingReadsInsideTheRingsHistoryAtEveryRate)
     }
     ring->lanes[2][writeIndex - 1] = -1.0f;
 
+    // Each kind of ring steps back 28 ms per ring while its outermost ring's reach fits; where it does not,
+    // the kind closes up evenly: its outermost ring then reaches the room left in the history by its window
+    // and the trigger's look-back, and the other kind keeps its own step.
+    constexpr double full = 0.028;
+    const auto closedUp = [](std::int64_t room, int steps, double rate)
+    { return (double)room / (steps * rate); };
+    struct Kind
+    {
+        std::int64_t length; // the window, in samples
+        double step;         // seconds between neighbouring rings
+    };
     struct Row
     {
         double rate;
-        std::int64_t inner, outer; // window lengths where the reach fits unchanged; 0 where it is cut short
+        Kind inner, outer;
     };
     const Row rows[] = {
-        {8000.0, 480, 240},    {11025.0, 662, 331},   {22050.0, 1323, 662},  {32000.0, 1920, 960},
-        {44100.0, 2646, 1323}, {48000.0, 2880, 1440}, {88200.0, 5292, 2646}, {96000.0, 5760, 2880},
-        {176400.0, 0, 0},      {192000.0, 0, 0},
+        {8000.0, {480, full}, {240, full}},
+        {11025.0, {662, full}, {331, full}},
+        {22050.0, {1323, full}, {662, full}},
+        {32000.0, {1920, full}, {960, full}},
+        {44100.0, {2646, full}, {1323, full}},
+        {48000.0, {2880, full}, {1440, full}},
+        {88200.0, {5292, full}, {2646, full}},
+        {96000.0, {5760, full}, {2880, full}},
+        {132000.0, {7920, full}, {3960, full}},
+        {133000.0, {7980, full}, {3990, closedUp(51771, 14, 133000.0)}},
+        {176400.0, {10584, full}, {5292, closedUp(48616, 14, 176400.0)}},
+        {192000.0, {11520, full}, {5760, closedUp(47482, 14, 192000.0)}},
+        // The inner window is held to 16384 samples.
+        {352800.0, {16384, closedUp(29991, 6, 352800.0)}, {10584, closedUp(35791, 14, 352800.0)}},
+        {384000.0, {16384, closedUp(28659, 6, 384000.0)}, {11520, closedUp(33523, 14, 384000.0)}},
     };
     for (const auto& row : rows)
     {
@@ -266,13 +289,10 @@ TEST(DiscFeed, EveryRingReadsInsideTheRingsHistoryAtEveryRate)
                 ASSERT_LE(age(j), age(j - 1)) << "bin " << j;
             EXPECT_GT(age(0), age(237));
             EXPECT_GE(age(237), 1);
-            // Where everything fits, each ring starts its window and 28 ms per ring before the write
-            // position, the lengths rounded from the exact times (661.5 samples make 662).
-            if (row.inner > 0)
-            {
-                const std::int64_t length = r.kind == 0 ? row.inner : row.outer;
-                EXPECT_EQ(age(0), length + std::lround(r.index * 0.028 * row.rate));
-            }
+            // Each ring starts its window and its kind's step per ring before the write position, the
+            // lengths rounded from the exact times (661.5 samples make 662).
+            const auto& kind = r.kind == 0 ? row.inner : row.outer;
+            EXPECT_EQ(age(0), kind.length + std::lround(r.index * kind.step * row.rate));
         }
     }
 }
