@@ -56,8 +56,12 @@ qs::Session::Config BoomCurlAudioProcessor::sessionConfig()
 BoomCurlAudioProcessor::~BoomCurlAudioProcessor()
 {
     latencyWatch.stopTimer();
-    if (announcer.joinable())
-        announcer.join();
+    {
+        const std::lock_guard<std::mutex> held(announcerLock);
+        closing = true;
+        if (announcer.joinable())
+            announcer.join();
+    }
     cancelPendingUpdate();
     session.reset();
 }
@@ -126,6 +130,9 @@ void BoomCurlAudioProcessor::LatencyWatch::timerCallback()
         owner.triggerAsyncUpdate(); // the host hears of the new latency from the message thread
     if (const int program = owner.reopenGuard.takeAnnouncement(); program >= 0)
     {
+        const std::lock_guard<std::mutex> held(owner.announcerLock);
+        if (owner.closing)
+            return;
         if (owner.announcer.joinable())
             owner.announcer.join();
         owner.announcer = std::thread([&p = owner, program] { p.announceRestoredValues(program); });
@@ -172,9 +179,10 @@ void BoomCurlAudioProcessor::setCurrentProgram(int index)
     if (justRestored && (index == currentProgram.load() || reopenGuard.isOverridden(index)))
         return;
 
-    reopenGuard.hostProgramApplied(index);
     currentProgram.store(index);
     applyProgram(index);
+    // After the values: a block in between still finds the change not yet met by a block.
+    reopenGuard.hostProgramApplied(index);
     if (session != nullptr)
         session->requestFactoryPreset(index);
 }
@@ -190,7 +198,12 @@ void BoomCurlAudioProcessor::announceRestoredValues(int program)
         if (param == nullptr || slot == boomcurl::parameterIdsInOrder.end())
             continue;
         const float restored = restoredValues[(size_t)(slot - boomcurl::parameterIdsInOrder.begin())].load();
-        if (std::abs(restored - qs::normalisedFromPlain(*param, plainValue)) > 1.0e-6f)
+        const float programs = qs::normalisedFromPlain(*param, plainValue);
+        const float now = param->getValue();
+        // Only where the host was told another value than the restored one, and only while the parameter
+        // holds one of the two: anything else is a change made since (the user's, or automation).
+        const auto same = [](float a, float b) { return std::abs(a - b) <= 1.0e-6f; };
+        if (!same(restored, programs) && (same(now, restored) || same(now, programs)))
             param->setValueNotifyingHost(restored);
     }
 }

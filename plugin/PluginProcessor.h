@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 // The plug-in's audio processor: one per instance. It owns the parameter tree, answers the host's
@@ -117,7 +118,12 @@ private:
     // The normalised values of the last restored state, in parameter order.
     std::array<std::atomic<float>, boomcurl::numParameters> restoredValues{};
     Vst3HostLink hostLink;
-    std::thread announcer; // runs announceRestoredValues; joined before the next one and on destruction
+    // Runs announceRestoredValues; joined before the next one and on destruction. The destructor may run on
+    // a host's thread while the message thread's timer starts one: both hold announcerLock, and once
+    // `closing` is set no new one starts.
+    std::mutex announcerLock;
+    std::thread announcer;
+    bool closing = false;
     LatencyWatch latencyWatch{*this};
     std::unique_ptr<qs::Session> session; // created last
 

@@ -13,11 +13,12 @@
 // So a restore that follows a host program change with no audio block in between overrides that program
 // change: the same program arriving again on the first blocks after the restore is dropped, and once the
 // host has had a block to deliver what was queued before the restore, the restored values are announced to
-// it again (on the message thread). All members are lock-free; blockStarted runs on the audio thread.
+// it again (on the message thread). All members are lock-free atomics; blockStarted runs on the audio
+// thread.
 class ReopenGuard
 {
 public:
-    // A host program change to `index` is being applied.
+    // A host program change to `index` was applied.
     void hostProgramApplied(int index) noexcept
     {
         lastHostProgram.store(index);
@@ -42,27 +43,24 @@ public:
     // True if a host program change to `index` is the overridden one delivered late: it must be ignored.
     bool isOverridden(int index) noexcept { return stage.load() != settled && overridden.load() == index; }
 
-    // The program a restore overrode, while its echoes may still arrive; -1 otherwise.
-    int overriddenProgram() const noexcept { return stage.load() != settled ? overridden.load() : -1; }
-
     // Audio thread, at the start of every block.
     void blockStarted() noexcept
     {
-        programSinceBlock.store(false, std::memory_order_relaxed);
-        auto s = stage.load(std::memory_order_relaxed);
+        programSinceBlock.store(false);
+        const auto s = stage.load();
         if (s == firstBlock)
-            stage.store(secondBlock, std::memory_order_relaxed);
+            stage.store(secondBlock);
         else if (s == secondBlock)
         {
             // The values queued before the restore went out after the first block.
-            announcement.store(overridden.load(std::memory_order_relaxed), std::memory_order_release);
-            stage.store(settled, std::memory_order_release);
+            announcement.store(overridden.load());
+            stage.store(settled);
         }
     }
 
     // Message thread: the overridden program whose values the host was told, once it is time to announce
     // the restored values instead; -1 when there is nothing to announce.
-    int takeAnnouncement() noexcept { return announcement.exchange(-1, std::memory_order_acquire); }
+    int takeAnnouncement() noexcept { return announcement.exchange(-1); }
 
 private:
     enum Stage

@@ -414,10 +414,12 @@ void Session::requestFactoryPreset(int factoryIndex)
 
 void Session::handleAsyncUpdate()
 {
+    // Taken under the lock, so that a restore on another thread either cancels the request first or
+    // replaces what it did afterwards.
+    const juce::ScopedLock sl(lock);
     const int index = pendingFactoryIndex.exchange(-1);
     if (index < 0 || index >= (int)config.factoryPresets.size())
         return;
-    const juce::ScopedLock sl(lock);
     slots[active].current = factoryState(index, snapshot(config.presetIds));
     bump();
 }

@@ -242,3 +242,51 @@ TEST(Processor, TheHostHearsOfEveryFactoryPresetTheUserPicks)
     }
     EXPECT_EQ(host.references, 1u) << "released with the processor";
 }
+
+// A host that selects a program and then restores a state before any block (as Ardour reopens a project)
+// gets the restored values announced again once two blocks have run, and the restored values stay in force;
+// a parameter changed in between keeps its new value.
+TEST(Processor, ARestoreRightAfterAHostProgramChangeAnnouncesTheRestoredValues)
+{
+    BoomCurlAudioProcessor source;
+    source.setCurrentProgram(1);
+    setPlain(source, "amount", 37.0f);
+    setPlain(source, "squash", 20.0f);
+    const auto state = stateOf(source);
+
+    struct Announced : juce::AudioProcessorListener
+    {
+        std::atomic<int> squash{0};
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+        {
+            if (index == 2)
+                ++squash;
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+
+    BoomCurlAudioProcessor p;
+    p.prepareToPlay(48000.0, 256);
+    p.setCurrentProgram(1); // the preset the host remembers: 80 %, 50 %
+    p.setStateInformation(state.getData(), (int)state.getSize());
+    ASSERT_NEAR(plainValue(p, "squash"), 20.0f, 1e-3);
+    p.addListener(&host);
+
+    juce::AudioBuffer<float> block(2, 256);
+    juce::MidiBuffer midi;
+    block.clear();
+    p.processBlock(block, midi);
+    setPlain(p, "amount", 55.0f); // the user's, between the restore and the announcement
+    host.squash = 0;
+    block.clear();
+    p.processBlock(block, midi);
+    for (int i = 0; i < 50 && host.squash.load() == 0; ++i)
+    {
+        deliverPendingMessages(); // the announcement starts from the message thread's timer
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(host.squash.load(), 1) << "the host hears the restored squash once";
+    EXPECT_NEAR(plainValue(p, "squash"), 20.0f, 1e-3);
+    EXPECT_NEAR(plainValue(p, "amount"), 55.0f, 1e-3);
+    p.removeListener(&host);
+}
