@@ -347,6 +347,8 @@ void Dialog::parentHierarchyChanged()
 
 void Dialog::focusGained(FocusChangeType)
 {
+    if (getFocusTarget().hasKeyboardFocus(false))
+        focusPending = false;
     updateModalState();
 }
 
@@ -359,6 +361,8 @@ void Dialog::focusOfChildComponentChanged(FocusChangeType)
 {
     // The field gets the focus back with its window, and loses it with the window, at once: the modal
     // state follows before any key of the window is handled.
+    if (getFocusTarget().hasKeyboardFocus(false))
+        focusPending = false;
     updateModalState();
 }
 
