@@ -203,7 +203,8 @@ TEST_F(DialogKeyboard, TheSystemsCloseWindowKeyPassesTheDialog)
     ASSERT_TRUE(xinput::waitFor([&] { return field->getText() == text + "y"; }));
     EXPECT_TRUE(app->keysSeen.isEmpty()) << "a key passed the dialog";
 
-    // Alt+F4 (which closes the window on Windows) goes on, down and pressed.
+    // Alt+F4 (which closes the window on Windows) goes on, down and pressed. (A window manager would take
+    // it before the window; the test's X server has none.)
     xinput::key("Alt_L", true);
     xinput::tapKey("F4");
     xinput::key("Alt_L", false);
@@ -248,10 +249,21 @@ protected:
         DialogKeyboard::TearDown();
     }
 
-    // Gives the window the focus, as a host or a window manager does.
+    // Gives the window the focus by a click on a place that takes nothing: the editor's lower left corner,
+    // or over a dialog its card's top edge.
     static void focus(juce::Component& window)
     {
-        window.toFront(true);
+        auto* editor = dynamic_cast<BoomCurlAudioProcessorEditor*>(&window);
+        if (editor == nullptr)
+            for (auto* child : window.getChildren())
+                if (auto* e = dynamic_cast<BoomCurlAudioProcessorEditor*>(child))
+                    editor = e;
+        ASSERT_NE(editor, nullptr);
+        auto* d = editor->getToolbar().getDialog();
+        if (d != nullptr && d->isVisible() && !d->isClosing())
+            xinput::click(*d, {d->getCardBounds().getCentreX(), d->getCardBounds().getY() + 8.0f});
+        else
+            xinput::click(*editor, {4.0f, (float)editor->getHeight() - 4.0f});
         ASSERT_TRUE(xinput::waitFor([&] { return window.getPeer()->isFocused(); }));
     }
 
@@ -304,8 +316,8 @@ TEST_F(TwoEditors, EachDialogHoldsItsOwnWindow)
     ASSERT_NE(otherDialog, nullptr);
     ASSERT_TRUE(xinput::waitFor([&] { return otherDialog->getTextField()->hasKeyboardFocus(false); }));
 
-    // Back in the first window, with no control focused, a key stays in its dialog, and a click on the
-    // application's button behind it is held.
+    // Back in the first window (a click on its dialog's card), with no control focused, a key stays in
+    // its dialog, and a click on the application's button behind it is held.
     focus(*app);
     ASSERT_TRUE(xinput::waitFor([&] { return field->hasKeyboardFocus(false); }));
     const auto text = field->getText(), otherText = otherDialog->getTextField()->getText();
