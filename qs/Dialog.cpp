@@ -45,6 +45,18 @@ public:
     }
 };
 
+// The system's shortcut that closes the window in front: Alt+F4 on Windows (elsewhere a window manager's,
+// which takes it before the window sees it). A dialog never holds it, so the host's window still closes.
+bool isCloseWindowKey(const juce::KeyPress& key)
+{
+    return key.getKeyCode() == juce::KeyPress::F4Key && key.getModifiers().isAltDown();
+}
+
+bool isCloseWindowKeyDown()
+{
+    return juce::KeyPress(juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0).isCurrentlyDown();
+}
+
 juce::Colour lighter(juce::Colour c)
 {
     const auto channel = [](juce::uint8 v)
@@ -295,11 +307,20 @@ bool Dialog::handleConfirmOrCancelKey(const juce::KeyPress& key)
 
 bool Dialog::NameField::keyPressed(const juce::KeyPress& key)
 {
+    if (isCloseWindowKey(key))
+        return false;
     return owner.handleConfirmOrCancelKey(key) || juce::TextEditor::keyPressed(key);
+}
+
+bool Dialog::NameField::keyStateChanged(bool isKeyDown)
+{
+    return !isCloseWindowKeyDown() && juce::TextEditor::keyStateChanged(isKeyDown);
 }
 
 bool Dialog::keyPressed(const juce::KeyPress& key)
 {
+    if (isCloseWindowKey(key))
+        return false;
     if (handleConfirmOrCancelKey(key))
         return true;
     // A key that reached the dialog (or, through the modal state, a control behind it) while the field
@@ -314,16 +335,57 @@ bool Dialog::keyPressed(const juce::KeyPress& key)
 
 bool Dialog::keyStateChanged(bool)
 {
-    return true;
+    return !isCloseWindowKeyDown();
 }
 
 void Dialog::parentHierarchyChanged()
 {
     focusPending = true;
-    focusAskTicks = focusAskTicksWithoutWindowFocus;
-    if (getParentComponent() != nullptr && !closing && !isCurrentlyModal(false))
+    focusAskTicks = options.afterMenu ? focusAskTicksWithoutWindowFocus : 0;
+    updateModalState();
+}
+
+void Dialog::focusGained(FocusChangeType)
+{
+    if (getFocusTarget().hasKeyboardFocus(false))
+        focusPending = false;
+    updateModalState();
+}
+
+void Dialog::focusLost(FocusChangeType)
+{
+    updateModalState();
+}
+
+void Dialog::focusOfChildComponentChanged(FocusChangeType)
+{
+    // The field gets the focus back with its window, and loses it with the window, at once: the modal
+    // state follows before any key of the window is handled.
+    if (getFocusTarget().hasKeyboardFocus(false))
+        focusPending = false;
+    updateModalState();
+}
+
+bool Dialog::shouldBeModal() const
+{
+    if (closing || getParentComponent() == nullptr)
+        return false;
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return false;
+    // The framework's modal state is the whole process's: when any other modal component (another
+    // window's menu or dialog) closes, it brings the windows of those still modal to the front and gives
+    // them the focus, and only the newest decides what is held. So only the window with the focus has a
+    // modal dialog; right after a menu of its own it may still be getting the focus back.
+    return peer->isFocused() || (focusPending && focusAskTicks > 0);
+}
+
+void Dialog::updateModalState()
+{
+    const bool modal = shouldBeModal();
+    if (modal && !isCurrentlyModal(false))
         enterModalState(false);
-    else if (getParentComponent() == nullptr && isCurrentlyModal(false))
+    else if (!modal && isCurrentlyModal(false))
         exitModalState(0);
 }
 
@@ -368,6 +430,7 @@ void Dialog::finish(bool confirming)
 
 void Dialog::keepFocus()
 {
+    updateModalState();
     if (closing || !isShowing())
         return;
     auto& target = getFocusTarget();
@@ -379,7 +442,8 @@ void Dialog::keepFocus()
     // Asked again on every tick: a request made while the window is still getting the focus back from a
     // closing menu fails, and a window that regains the focus hands it to whatever had it when the focus
     // left (a control behind the dialog), not to the field. A window that does not have the focus is only
-    // asked shortly after opening, so the dialog never keeps taking the focus from other applications.
+    // asked shortly after a menu of its own has closed, so the dialog never takes the focus from the host
+    // or another window.
     auto* peer = getPeer();
     const bool windowFocused = peer != nullptr && peer->isFocused();
     if (windowFocused || (focusPending && focusAskTicks > 0))

@@ -10,8 +10,10 @@ namespace qs
 // field with a note under it, and one or two buttons. It fades in and out and reports the user's
 // confirmation through a callback that runs after the dialog has started closing. It never deletes itself.
 // While it is open it holds its window's keyboard: its text field (or the dialog) keeps asking for the
-// focus until it has it and again whenever the window gets the focus back, and the dialog is modal for its
-// own window only, so a key typed there reaches nothing behind it (other windows of the process stay free).
+// focus until it has it and again whenever the window gets the focus back. The dialog is modal only while
+// its own window has the focus, and then for that window only, so a key typed there reaches nothing behind
+// it, while other windows of the process (another editor's, with a dialog of its own) stay free and the
+// framework never hands the focus back to this window when another window's menu or dialog closes.
 class Dialog : public juce::Component, private juce::Timer
 {
 public:
@@ -28,6 +30,9 @@ public:
         juce::String cancelText = "Cancel"; // empty: no cancel button
         bool hasTextField = false;
         bool destructive = false;
+        // Opened from a menu of the same window that has just closed: the window is getting the focus
+        // back, so for a short while the dialog asks for it even before the window has it.
+        bool afterMenu = false;
         std::function<Verdict(const juce::String&)> validate;
         std::function<void(const juce::String&)> onConfirm;
     };
@@ -64,6 +69,9 @@ public:
     bool keyPressed(const juce::KeyPress&) override;
     bool keyStateChanged(bool isKeyDown) override;
     void parentHierarchyChanged() override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
+    void focusOfChildComponentChanged(FocusChangeType) override;
     bool canModalEventBeSentToComponent(const juce::Component* target) override;
     void inputAttemptWhenModal() override;
 
@@ -75,12 +83,15 @@ private:
     public:
         explicit NameField(Dialog& d) : owner(d) {}
         bool keyPressed(const juce::KeyPress&) override;
+        bool keyStateChanged(bool isKeyDown) override;
 
     private:
         Dialog& owner;
     };
 
     bool handleConfirmOrCancelKey(const juce::KeyPress&);
+    bool shouldBeModal() const;
+    void updateModalState();
     void keepFocus();
     void timerCallback() override;
     void validate();
@@ -97,8 +108,8 @@ private:
     int hovered = 0, pressed = 0;
     float opacity = 0.0f;
     bool closing = false, focusPending = true;
-    // Ticks left in which the focus is asked for even while the window does not have it (it may be
-    // getting it back from a closing menu); after that only a focused window is asked.
+    // Ticks left in which the focus is asked for even while the window does not have it (after a menu of
+    // the window, which is getting the focus back); otherwise only a focused window is asked.
     int focusAskTicks = 0;
 
     juce::TextLayout messageLayout;

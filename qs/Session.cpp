@@ -519,7 +519,7 @@ void Session::restoreState(const juce::ValueTree& state)
             if (ref.factoryIndex >= 0)
                 ref.name = config.factoryPresets[(size_t)ref.factoryIndex].name;
             else if (const auto name = preset.getProperty("file").toString();
-                     presetfile::isPlainFileName(name))
+                     presetfile::isPresetFileName(name, presetExtension))
                 ref.file = childFileNamed(getPresetsFolder(), name); // as saved: nothing is left out
         }
         if (const auto baseline = child.getChildWithName("Baseline"); baseline.isValid())

@@ -168,6 +168,8 @@ private:
     bool resolvePreset(const PresetRef& ref, ValueMap& values) const;
     bool resolveUserFile(const juce::File& file, ValueMap& values) const;
     juce::File presetFileFor(const juce::String& sanitisedName) const;
+    // The file an older version kept that preset in, where it differs and still exists; else no file.
+    juce::File olderPresetFileFor(const juce::String& sanitisedName) const;
     ValueMap resolvedFactoryValues(int index) const;
     PresetState factoryState(int index, ValueMap baseline) const;
     void setBaseline(PresetState& state, ValueMap baseline) const;

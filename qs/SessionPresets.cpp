@@ -32,6 +32,15 @@ juce::File Session::presetFileFor(const juce::String& sanitisedName) const
     return childFileNamed(getPresetsFolder(), presetfile::fileNameFor(sanitisedName, presetExtension));
 }
 
+juce::File Session::olderPresetFileFor(const juce::String& sanitisedName) const
+{
+    const auto older = presetfile::olderFileNameFor(sanitisedName, presetExtension);
+    if (older.isEmpty())
+        return {};
+    const auto file = childFileNamed(getPresetsFolder(), older);
+    return file.existsAsFile() ? file : juce::File();
+}
+
 bool Session::isUserPresetInFolder(const PresetRef& ref) const
 {
     // Only files directly inside the presets folder are ever read, written, moved or deleted.
@@ -60,7 +69,7 @@ juce::String Session::sanitiseName(const juce::String& name)
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (!presetfile::isSeparatorOrControl(c) && juce::String(":*?\"<>|").indexOfChar(c) < 0)
+        if (!presetfile::isReservedCharacter(c))
             kept << juce::String::charToString(c);
     }
     kept = kept.trim();
@@ -89,7 +98,7 @@ juce::String Session::cleanDisplayName(const juce::String& name)
 bool Session::userPresetExists(const juce::String& name) const
 {
     const auto n = sanitiseName(name);
-    return n.isNotEmpty() && presetFileFor(n).existsAsFile();
+    return n.isNotEmpty() && (presetFileFor(n).existsAsFile() || olderPresetFileFor(n) != juce::File());
 }
 
 juce::String Session::suggestNewName() const
@@ -195,6 +204,9 @@ juce::String Session::saveAsNew(const juce::String& name)
     const auto target = presetFileFor(n);
     if (auto message = writePresetFile(target); message.isNotEmpty())
         return message;
+    // The same name in an older version's file is replaced too, so the name is listed once.
+    if (const auto older = olderPresetFileFor(n); older != juce::File() && older.deleteFile())
+        replacePresetRefs(older, {-1, target, n});
     auto& current = slots[active].current;
     current.ref = {-1, target, n};
     setBaseline(current, snapshot(config.presetIds));
@@ -229,7 +241,7 @@ juce::String Session::renamePreset(const juce::File& expected, const juce::Strin
         childFileNamed(ref.file.getParentDirectory(), presetfile::fileNameFor(n, presetExtension));
     if (target == ref.file || n == ref.name)
         return {};
-    if (target.exists())
+    if (target.exists() || olderPresetFileFor(n) != juce::File())
         return "A preset called \"" + n + "\" already exists.";
 
     // Only a regular file is ever moved; anything else in its place counts as missing.

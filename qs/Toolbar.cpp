@@ -371,10 +371,13 @@ void Toolbar::showDialog(Dialog::Options dialogOptions)
     if (dialog != nullptr)
         if (auto* oldParent = dialog->getParentComponent())
             oldParent->removeChildComponent(dialog.get());
+    dialogOptions.afterMenu = inMenuResult;
     dialog = std::make_unique<Dialog>(std::move(dialogOptions), options.typeface);
     parent->addAndMakeVisible(*dialog);
     dialog->setBounds(parent->getLocalBounds());
-    dialog->toFront(true);
+    // The focus only within a window that has it, or after a menu of ours (the window is getting it back).
+    auto* peer = getPeer();
+    dialog->toFront(inMenuResult || (peer != nullptr && peer->isFocused()));
 }
 
 void Toolbar::showNotice(const juce::String& title, const juce::String& message)

@@ -161,6 +161,7 @@ private:
     float thumb = 0.0f;
     int hoveredButton = 0, pressedButton = 0, tipButton = 0;
     bool menuOpen = false, dialogWasOpen = false;
+    bool inMenuResult = false; // a dialog shown now is opened from a menu of ours that has just closed
     juce::Component::SafePointer<juce::Component> menuWindow; // the open menu's window
     double hoverStart = 0.0, lastTick = -1.0;
     Session::Summary seen;

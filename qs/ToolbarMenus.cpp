@@ -32,7 +32,9 @@ void Toolbar::showMenu(juce::PopupMenu& menu, juce::Rectangle<float> target, int
                                return;
                            toolbar->menuOpen = false;
                            toolbar->pressedButton = noButton;
+                           toolbar->inMenuResult = true;
                            result(*toolbar, chosen);
+                           toolbar->inMenuResult = false;
                            toolbar->hoverFromPointer();
                            toolbar->tickNow();
                        });

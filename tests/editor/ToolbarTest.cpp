@@ -419,6 +419,7 @@ TEST_F(ToolbarWindow, TheButtonThatOpenedAMenuRestsOnceThePointerHasLeft)
         {"preset chosen", Toolbar::nameButton, {"Down", "Down", "Return"}, false},
         {"dialog opened and closed", Toolbar::saveButton, {"Down", "Down", "Return"}, true},
         {"More menu dismissed", Toolbar::moreButton, {"Escape"}, false},
+        {"size chosen", Toolbar::moreButton, {"Down", "Right", "Down", "Down", "Return"}, false}, // 125 %
     };
     auto& t = toolbar();
     for (const auto& c : cases)
@@ -451,6 +452,7 @@ TEST_F(ToolbarWindow, TheButtonThatOpenedAMenuRestsOnceThePointerHasLeft)
         EXPECT_EQ(t.getHoveredButton(), 0);
     }
     EXPECT_EQ(session().getDisplayName(), "Original");
+    EXPECT_EQ(bcui::EditorSettings::readScale(), 1.25f);
 
     // With the pointer left on the button, it stays hovered after the menu.
     click(Toolbar::saveButton);

@@ -533,21 +533,37 @@ TEST_F(PresetLibrary, StoredFileNamesAreUsedAsTheyStand)
 {
     for (const auto& [stored, kept] : std::initializer_list<std::pair<juce::String, bool>>{
              {"Snare, tight #2.qspreset", true},
-             {"~", true},
+             {"~.qspreset", true},
              {"~root.qspreset", true},
-             {"a:b*c?.qspreset", true},
+             {".Snare.qspreset", true},
+             {"_CON.qspreset", true},
+             {"CONSOLE.qspreset", true},
+             {"COM10.qspreset", true},
              {juce::String::repeatedString("x", 246) + ".qspreset", true},
              {juce::String::repeatedString("x", 247) + ".qspreset", false},
+             {"~", false},
+             {"notes.txt", false},
+             {"Snare.qspreset.txt", false},
+             {".qspreset", false},
+             {"a:b.qspreset", false},
+             {"a.qspreset:b.qspreset", false},
+             {"a*b?.qspreset", false},
+             {"a\"b<c>d|e.qspreset", false},
+             {"CON.qspreset", false},
+             {"nul.qspreset", false},
+             {"Com1.qspreset", false},
+             {"LPT9.old.qspreset", false},
+             {"aux .qspreset", false},
              {".", false},
              {"..", false},
              {"", false},
              {"a/b.qspreset", false},
              {"a\\b.qspreset", false},
              {"tab\there.qspreset", false},
-             {juce::String("del") + juce::String::charToString(0x7f), false}})
+             {juce::String("del") + juce::String::charToString(0x7f) + ".qspreset", false}})
     {
         SCOPED_TRACE(stored);
-        EXPECT_EQ(qs::presetfile::isPlainFileName(stored), kept);
+        EXPECT_EQ(qs::presetfile::isPresetFileName(stored, ".qspreset"), kept);
         juce::ValueTree state("QuillonSession"), slot("Slot"), preset("Preset");
         slot.setProperty("index", 0, nullptr);
         preset.setProperty("factory", -1, nullptr);
@@ -564,21 +580,50 @@ TEST_F(PresetLibrary, StoredFileNamesAreUsedAsTheyStand)
     }
 }
 
-TEST_F(PresetLibrary, NamesStartingWithADotKeepFilesOfTheirOwn)
+// Names that file browsers hide, and names Windows keeps for devices, are kept in files that are neither.
+TEST_F(PresetLibrary, HiddenAndDeviceNamesKeepFilesOfTheirOwn)
 {
-    const juce::StringArray table{".Ride", "_.Ride", "__.Ride", "_Ride", "Ride"};
-    juce::Array<juce::File> files;
-    for (const auto& name : table)
+    const std::vector<std::pair<juce::String, juce::String>> table{
+        {".Ride", "_.Ride"}, {"_.Ride", "__.Ride"},  {"__.Ride", "___.Ride"}, {"_Ride", "_Ride"},
+        {"Ride", "Ride"},    {"CON", "_CON"},        {"_CON", "__CON"},       {"con", "_con"},
+        {"Nul", "_Nul"},     {"COM1", "_COM1"},      {"lpt3", "_lpt3"},       {"AUX.old", "_AUX.old"},
+        {"PRN", "_PRN"},     {"CONSOLE", "CONSOLE"}, {"COM10", "COM10"}};
+    for (const auto& [name, stem] : table)
     {
         ASSERT_EQ(session->saveAsNew(name), "");
-        files.addIfNotAlreadyThere(session->getCurrentPreset().file);
-        EXPECT_FALSE(session->getCurrentPreset().file.getFileName().startsWith(".")) << name;
+        EXPECT_EQ(session->getCurrentPreset().file, folder.getChildFile(stem + ".qspreset")) << name;
     }
-    EXPECT_EQ(files.size(), table.size());
-    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.qspreset").size(), table.size());
-    for (const auto& name : table)
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.qspreset").size(), (int)table.size());
+    for (const auto& [name, stem] : table)
     {
         EXPECT_TRUE(names().contains(name)) << name;
         EXPECT_TRUE(session->userPresetExists(name)) << name;
     }
+}
+
+// A hidden file from an older version holds the preset of its name: the name is taken, saving it anew
+// replaces that file, and renaming another preset to it is refused.
+TEST_F(PresetLibrary, AnOlderHiddenFileHoldsItsName)
+{
+    const auto older = folder.getChildFile(".Snare.qspreset");
+    ASSERT_EQ(session->saveAsNew("Kick"), "");
+    ASSERT_TRUE(session->getCurrentPreset().file.copyFileTo(older));
+    const auto listed = [this]
+    {
+        const auto all = names();
+        return std::count(all.begin(), all.end(), juce::String(".Snare"));
+    };
+    EXPECT_EQ(listed(), 1);
+    EXPECT_TRUE(session->userPresetExists(".Snare"));
+    EXPECT_TRUE(session->renameCurrent(".Snare").contains("already exists"));
+    EXPECT_EQ(session->getCurrentPreset().file, file("Kick"));
+
+    // Loaded from the older file (as a restored session names it), then replaced by Save as new.
+    session->loadPreset({-1, older, ".Snare"});
+    ASSERT_EQ(session->saveAsNew(".Snare"), "");
+    EXPECT_FALSE(older.exists());
+    EXPECT_EQ(session->getCurrentPreset().file, file(".Snare"));
+    EXPECT_TRUE(file(".Snare").existsAsFile());
+    EXPECT_EQ(listed(), 1);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.qspreset").size(), 2);
 }
