@@ -10,6 +10,8 @@
 // - the wrapper's patch:Set messages for its own parameter properties, which this bundle does not declare,
 //   are taken out of the output sequence.
 #include "plugin/Lv2Turtle.h"
+#include "plugin/Parameters.h"
+#include "qs/OutsideValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,6 +31,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // The framework's own entry points and processor factory, renamed for its LV2 source (see CMakeLists.txt).
@@ -39,11 +43,9 @@ juce::AudioProcessor* JUCE_CALLTYPE boomcurlCreateLv2Processor();
 namespace
 {
 // The framework's LV2 wrapper creates its processor inside its instantiate call; this is how the entry
-// point learns which one it was.
-thread_local juce::AudioProcessor* lastCreatedProcessor = nullptr;
-
-// Set while a host's port values are being applied, so that those changes are not echoed to the host.
-thread_local bool applyingHostValues = false;
+// point learns which one it was (one instantiation at a time holds the lock).
+std::mutex creationLock;
+juce::AudioProcessor* lastCreatedProcessor = nullptr;
 
 const char* const turtleRecallUri = "https://lv2-extensions.juce.com/turtle_recall";
 
@@ -117,8 +119,10 @@ public:
     Instance(const LV2_Descriptor& innerIn, LV2_Handle handleIn, juce::AudioProcessor& processorIn,
              const LV2_URID_Map& map)
         : inner(innerIn), handle(handleIn), processor(processorIn),
-          ports(lv2turtle::portIndices(processorIn)), patchSet(map.map(map.handle, LV2_PATCH__Set)),
-          atomObject(map.map(map.handle, LV2_ATOM__Object)), atomBlank(map.map(map.handle, LV2_ATOM__Blank))
+          programKey(map.map(map.handle, JucePlugin_LV2URI ":Program")),
+          atomInt(map.map(map.handle, LV2_ATOM__Int)), ports(lv2turtle::portIndices(processorIn)),
+          patchSet(map.map(map.handle, LV2_PATCH__Set)), atomObject(map.map(map.handle, LV2_ATOM__Object)),
+          atomBlank(map.map(map.handle, LV2_ATOM__Blank))
     {
         for (auto* p : processor.getParameters())
             parameters.push_back(dynamic_cast<juce::RangedAudioParameter*>(p));
@@ -168,12 +172,32 @@ public:
         dropParameterMessages();
     }
 
+    // The program a restore hands over (a preset of the bundle's own carries only its program), or -1.
+    int programOf(LV2_State_Retrieve_Function retrieve, LV2_State_Handle state) const
+    {
+        size_t size = 0;
+        uint32_t type = 0, flags = 0;
+        const auto* data = retrieve(state, programKey, &size, &type, &flags);
+        if (data == nullptr || type != atomInt || size != sizeof(int32_t))
+            return -1;
+        int32_t program = 0;
+        std::memcpy(&program, data, sizeof(program));
+        return juce::isPositiveAndBelow(program, boomcurl::numPrograms) ? program : -1;
+    }
+
     // Called after the host restored a state (never while a block runs: the bundle does not declare a
     // thread-safe restore): the restored values win over whatever the ports hold now, a port the host moves
     // afterwards still counts, and the host is told the restored values.
-    void stateRestored()
+    //
+    // A preset of a program is different: the host sets the ports to the program's values as well, before or
+    // after the restore, and the processor may keep its values when it already is at that program (a host
+    // reselecting the program of a state it has just restored). The ports that show the program's values
+    // set the parameters then, so the host's controls and the plug-in agree whichever came first.
+    void stateRestored(int program)
     {
         takePortValuesAsSeen();
+        if (program >= 0)
+            applyPortsShowingProgram(program);
         markAllDirty();
     }
 
@@ -197,7 +221,10 @@ public:
 private:
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
     {
-        if (!applyingHostValues && juce::isPositiveAndBelow(index, (int)dirty.size()))
+        // The thread applying the host's port values does not echo them back to the host.
+        if (applyingThread.load() == std::this_thread::get_id())
+            return;
+        if (juce::isPositiveAndBelow(index, (int)dirty.size()))
             dirty[(size_t)index].store(true);
     }
 
@@ -212,11 +239,39 @@ private:
             lastEnabled = *hostEnabled;
     }
 
+    void applyPortsShowingProgram(int program)
+    {
+        for (const auto& [id, plain] : boomcurl::programs[(size_t)program].values)
+            for (size_t i = 0; i < parameters.size(); ++i)
+            {
+                auto* p = parameters[i];
+                if (p == nullptr || buffers[i] == nullptr || (int)i == bypassIndex ||
+                    p->getParameterID() != id)
+                    continue;
+                const auto port = *buffers[i];
+                const auto shown = qs::legalPlainValue(*p, plain);
+                if (std::isfinite(port) &&
+                    std::abs(port - shown) <= 1.0e-5f * juce::jmax(1.0f, std::abs(shown)))
+                    setFromPort(*p, port);
+            }
+    }
+
+    // Sets a parameter to a port's value, clamped into its range and snapped as the host would (a log range
+    // would turn a value below its start into NaN), without echoing it to the host.
+    void setFromPort(juce::RangedAudioParameter& p, float value)
+    {
+        const auto normalised = qs::normalisedFromPlain(p, value);
+        if (normalised == p.getValue())
+            return;
+        applyingThread.store(std::this_thread::get_id());
+        p.setValueNotifyingHost(normalised);
+        applyingThread.store(std::thread::id());
+    }
+
     // Only ports the host moved since the last block: a port that merely still holds an older value never
-    // undoes a change made inside the plug-in.
+    // undoes a change made inside the plug-in. A value that is not a number never counts as moved.
     void applyPortValues()
     {
-        const juce::ScopedValueSetter<bool> fromHost(applyingHostValues, true);
         for (size_t i = 0; i < buffers.size(); ++i)
         {
             if (buffers[i] == nullptr || (int)i == bypassIndex || parameters[i] == nullptr)
@@ -225,10 +280,7 @@ private:
             if (value == lastPortValues[i] || !std::isfinite(value))
                 continue;
             lastPortValues[i] = value;
-            auto& p = *parameters[i];
-            const auto normalised = p.convertTo0to1(value);
-            if (normalised != p.getValue())
-                p.setValueNotifyingHost(normalised);
+            setFromPort(*parameters[i], value);
         }
     }
 
@@ -242,13 +294,13 @@ private:
                             ? processor.getBypassParameter()->getValue() > 0.5f
                             : false;
         const auto enabled = hostEnabled != nullptr ? *hostEnabled : 1.0f;
-        if (enabled != lastEnabled)
+        if (std::isfinite(enabled) && enabled != lastEnabled)
         {
             lastEnabled = enabled;
             bypassed = enabled <= 0.5f;
         }
         if (auto* port = buffers[(size_t)bypassIndex];
-            port != nullptr && *port != lastPortValues[(size_t)bypassIndex])
+            port != nullptr && std::isfinite(*port) && *port != lastPortValues[(size_t)bypassIndex])
         {
             lastPortValues[(size_t)bypassIndex] = *port;
             bypassed = *port > 0.5f;
@@ -285,6 +337,7 @@ private:
 
     LV2_Handle handle;
     juce::AudioProcessor& processor;
+    const LV2_URID programKey, atomInt;
     const lv2turtle::PortIndices ports;
     const LV2_URID patchSet, atomObject, atomBlank;
     std::vector<juce::RangedAudioParameter*> parameters;
@@ -296,6 +349,7 @@ private:
     float lastEnabled = 1.0f;
     float wrapperEnabled = 1.0f;
     LV2_Atom_Sequence* output = nullptr;
+    std::atomic<std::thread::id> applyingThread{};
 };
 
 Instance* asInstance(LV2_Handle h)
@@ -326,8 +380,9 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
     auto* iface = innerState(*instance);
     if (iface == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
+    const auto program = instance->programOf(retrieve, state);
     const auto status = iface->restore(instance->innerHandle(), retrieve, state, flags, features);
-    instance->stateRestored();
+    instance->stateRestored(program);
     return status;
 }
 
@@ -363,10 +418,12 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
             f.data = const_cast<LV2_Options_Option*>(optionsCopy.data());
     const auto pointers = pointersTo(copies);
 
+    std::unique_lock<std::mutex> creating(creationLock);
     lastCreatedProcessor = nullptr;
     auto* handle = inner->instantiate(inner, rate, bundle, pointers.data());
     auto* processor = lastCreatedProcessor;
     lastCreatedProcessor = nullptr;
+    creating.unlock();
     if (handle == nullptr)
         return nullptr;
     if (processor == nullptr)
