@@ -11,6 +11,8 @@
 
 namespace lv2entry
 {
+static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread stores its id");
+
 float Instance::plainValue(const juce::RangedAudioParameter& p)
 {
     return p.convertFrom0to1(p.getValue());
