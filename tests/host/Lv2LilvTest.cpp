@@ -276,28 +276,41 @@ TEST(Lv2LilvPorts, PresetsCarryTheProgramsValues)
 // A preset of a program loaded right after the host restored a state at that same program (the processor
 // keeps the restored values then, taking it for a host reselecting the stored program): the preset's values
 // the host writes to its ports hold in the plug-in too, whether the host writes them before or after the
-// state.
+// state, and also where the host's ports still showed the program's values (a host that was never told the
+// restored ones), so that its writes change nothing there.
 TEST(Lv2LilvPorts, ProgramPresetAfterARestoreAgreesWithTheHostsPorts)
 {
     auto* plugin = world().plugin(BOOMCURL_LV2_URI);
     ASSERT_NE(plugin, nullptr);
-    for (const auto order : {PortValues::afterState, PortValues::beforeState})
+    struct Case
     {
-        SCOPED_TRACE(order == PortValues::afterState ? "ports after the state" : "ports before the state");
+        const char* name;
+        PortValues order;
+        bool portsFollowTheRestore;
+    };
+    const Case cases[] = {{"ports after the state", PortValues::afterState, true},
+                          {"ports before the state", PortValues::beforeState, true},
+                          {"ports left at the program", PortValues::afterState, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         lilvhost::Instance instance(world(), plugin, lilvhost::hostProfiles()[1], 48000.0, 512);
         ASSERT_TRUE(instance.ok());
         StateAccess state(instance);
         ASSERT_EQ(loadPreset(instance, BOOMCURL_LV2_URI ":preset2", PortValues::afterState), 11);
         runBlocks(instance, 2);
 
-        // The user's edits of that program, restored with the host's ports at them.
+        // The user's edits of that program, restored.
         state.restoreWith({{"amount", 37.0f}, {"squash", 20.0f}});
-        instance.control("amount") = 37.0f;
-        instance.control("squash") = 20.0f;
+        if (c.portsFollowTheRestore)
+        {
+            instance.control("amount") = 37.0f;
+            instance.control("squash") = 20.0f;
+        }
         runBlocks(instance, 2);
         ASSERT_FLOAT_EQ(state.values().at("amount"), 37.0f);
 
-        ASSERT_EQ(loadPreset(instance, BOOMCURL_LV2_URI ":preset2", order), 11);
+        ASSERT_EQ(loadPreset(instance, BOOMCURL_LV2_URI ":preset2", c.order), 11);
         runBlocks(instance, 2);
         const auto values = state.values();
         EXPECT_FLOAT_EQ(instance.control("amount"), 80.0f);
