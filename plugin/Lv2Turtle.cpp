@@ -11,7 +11,10 @@ namespace
 {
 const char* const makerSite = "https://quillonsonic.com";
 
-// The highest sample rate the latency port's range covers.
+// The highest sample rate the latency port's range covers. The processor runs at any rate a host asks for,
+// so there is no true upper bound: above this rate the latency it reports exceeds the port's maximum. The
+// range is only what hosts show of the port (jalv's and lv2info's readout); the port itself always carries
+// the real latency, which hosts take as it is for their delay compensation.
 constexpr double highestSampleRate = 384000.0;
 
 juce::String number(float value)

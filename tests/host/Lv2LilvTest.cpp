@@ -129,6 +129,47 @@ void runBlocks(lilvhost::Instance& instance, int blocks)
         instance.process(input, 512);
 }
 
+// Loads one of the bundle's presets as hosts do through lilv: its state, and its port values written to the
+// host's control ports (after the state, as lilv_state_restore does, or before it). The number of ports set.
+enum class PortValues
+{
+    afterState,
+    beforeState
+};
+
+int loadPreset(lilvhost::Instance& instance, const char* uri, PortValues order)
+{
+    auto* presetUri = lilv_new_uri(world().world, uri);
+    auto* preset = lilv_state_new_from_world(world().world, &instance.urids.mapFeature, presetUri);
+    lilv_node_free(presetUri);
+    if (preset == nullptr)
+        return -1;
+    struct Target
+    {
+        lilvhost::Instance* instance;
+        int set = 0;
+    } target{&instance};
+    const LilvSetPortValueFunc setPort =
+        [](const char* symbol, void* data, const void* value, uint32_t size, uint32_t)
+    {
+        auto& t = *static_cast<Target*>(data);
+        if (size == sizeof(float) && t.instance->hasControl(symbol))
+        {
+            t.instance->control(symbol) = *static_cast<const float*>(value);
+            ++t.set;
+        }
+    };
+    if (order == PortValues::beforeState)
+    {
+        lilv_state_emit_port_values(preset, setPort, &target);
+        lilv_state_restore(preset, instance.get(), nullptr, nullptr, 0, nullptr);
+    }
+    else
+        lilv_state_restore(preset, instance.get(), setPort, &target, 0, nullptr);
+    lilv_state_free(preset);
+    return target.set;
+}
+
 class Lv2Lilv : public ::testing::TestWithParam<HostProfile>
 {
 };
@@ -219,29 +260,8 @@ TEST(Lv2LilvPorts, PresetsCarryTheProgramsValues)
     ASSERT_NE(plugin, nullptr);
     lilvhost::Instance instance(world(), plugin, lilvhost::hostProfiles()[1], 48000.0, 512);
     ASSERT_TRUE(instance.ok());
-    auto* presetUri = lilv_new_uri(world().world, BOOMCURL_LV2_URI ":preset2");
-    auto* preset = lilv_state_new_from_world(world().world, &instance.urids.mapFeature, presetUri);
-    lilv_node_free(presetUri);
-    ASSERT_NE(preset, nullptr);
-    struct Target
-    {
-        lilvhost::Instance* instance;
-        int set = 0;
-    } target{&instance};
-    lilv_state_restore(
-        preset, instance.get(),
-        [](const char* symbol, void* data, const void* value, uint32_t size, uint32_t)
-        {
-            auto& t = *static_cast<Target*>(data);
-            if (size == sizeof(float) && t.instance->hasControl(symbol))
-            {
-                t.instance->control(symbol) = *static_cast<const float*>(value);
-                ++t.set;
-            }
-        },
-        &target, 0, nullptr);
-    lilv_state_free(preset);
-    EXPECT_EQ(target.set, 11); // every parameter of a program (not phase and bypass)
+    // every parameter of a program (not phase and bypass)
+    EXPECT_EQ(loadPreset(instance, BOOMCURL_LV2_URI ":preset2", PortValues::afterState), 11);
     EXPECT_FLOAT_EQ(instance.control("amount"), 80.0f);
     EXPECT_FLOAT_EQ(instance.control("squash"), 50.0f);
     EXPECT_FLOAT_EQ(instance.control("tone"), 8800.0f);
@@ -251,6 +271,80 @@ TEST(Lv2LilvPorts, PresetsCarryTheProgramsValues)
     const auto values = state.values();
     EXPECT_FLOAT_EQ(values.at("amount"), 80.0f);
     EXPECT_FLOAT_EQ(values.at("squash"), 50.0f);
+}
+
+// A preset of a program loaded right after the host restored a state at that same program (the processor
+// keeps the restored values then, taking it for a host reselecting the stored program): the preset's values
+// the host writes to its ports hold in the plug-in too, whether the host writes them before or after the
+// state, and also where the host's ports still showed the program's values (a host that was never told the
+// restored ones), so that its writes change nothing there.
+TEST(Lv2LilvPorts, ProgramPresetAfterARestoreAgreesWithTheHostsPorts)
+{
+    auto* plugin = world().plugin(BOOMCURL_LV2_URI);
+    ASSERT_NE(plugin, nullptr);
+    struct Case
+    {
+        const char* name;
+        PortValues order;
+        bool portsFollowTheRestore;
+    };
+    const Case cases[] = {{"ports after the state", PortValues::afterState, true},
+                          {"ports before the state", PortValues::beforeState, true},
+                          {"ports left at the program", PortValues::afterState, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        lilvhost::Instance instance(world(), plugin, lilvhost::hostProfiles()[1], 48000.0, 512);
+        ASSERT_TRUE(instance.ok());
+        StateAccess state(instance);
+        ASSERT_EQ(loadPreset(instance, BOOMCURL_LV2_URI ":preset2", PortValues::afterState), 11);
+        runBlocks(instance, 2);
+
+        // The user's edits of that program, restored.
+        state.restoreWith({{"amount", 37.0f}, {"squash", 20.0f}});
+        if (c.portsFollowTheRestore)
+        {
+            instance.control("amount") = 37.0f;
+            instance.control("squash") = 20.0f;
+        }
+        runBlocks(instance, 2);
+        ASSERT_FLOAT_EQ(state.values().at("amount"), 37.0f);
+
+        ASSERT_EQ(loadPreset(instance, BOOMCURL_LV2_URI ":preset2", c.order), 11);
+        runBlocks(instance, 2);
+        const auto values = state.values();
+        EXPECT_FLOAT_EQ(instance.control("amount"), 80.0f);
+        EXPECT_FLOAT_EQ(values.at("amount"), 80.0f);
+        EXPECT_FLOAT_EQ(instance.control("squash"), 50.0f);
+        EXPECT_FLOAT_EQ(values.at("squash"), 50.0f);
+    }
+}
+
+// Port values outside a parameter's range are clamped into it, also for the logarithmic ranges (where a
+// value below the start once made the parameter NaN, and the saved state its default).
+TEST(Lv2LilvPorts, OutOfRangePortValuesAreClamped)
+{
+    auto* plugin = world().plugin(BOOMCURL_LV2_URI);
+    ASSERT_NE(plugin, nullptr);
+    lilvhost::Instance instance(world(), plugin, lilvhost::hostProfiles()[0], 48000.0, 512);
+    ASSERT_TRUE(instance.ok());
+    StateAccess state(instance);
+    struct Case
+    {
+        const char* symbol;
+        float port, expected;
+    };
+    const Case cases[] = {{"split", -5.0f, 50.0f},    {"tone", -1.0f, 1500.0f},    {"amount", -3.0f, 0.0f},
+                          {"split", 1.0e30f, 200.0f}, {"tone", 1.0e30f, 16000.0f}, {"drive", 1.0e30f, 24.0f},
+                          {"split", 0.0f, 50.0f},     {"tone", 3.0e-38f, 1500.0f}, {"mix", -1.0e30f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        instance.control(c.symbol) = c.port;
+        runBlocks(instance, 1);
+        const auto saved = state.values().at(c.symbol);
+        EXPECT_TRUE(std::isfinite(saved)) << c.symbol << " at " << c.port;
+        EXPECT_FLOAT_EQ(saved, c.expected) << c.symbol << " at " << c.port;
+    }
 }
 
 // A port the host moves sets the parameter; a port that merely still holds an older value never undoes a
@@ -300,8 +394,11 @@ TEST(Lv2LilvPorts, BypassPortAndEnablePortAreOneBypass)
     {
         float bypassPort, enabledPort, expected;
     };
-    const Step steps[] = {{1, 1, 1}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0},
-                          {1, 1, 1}, {1, 0, 1}, {0, 0, 0}, {0, 1, 0}};
+    // A port that is not a number counts as not moved (it once forced its bypass on every block).
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const Step steps[] = {{1, 1, 1},   {0, 1, 0},   {0, 0, 1},   {0, 1, 0},   {1, 1, 1},   {1, 0, 1},
+                          {0, 0, 0},   {0, 1, 0},   {1, nan, 1}, {1, nan, 1}, {nan, 0, 1}, {nan, 0, 1},
+                          {nan, 1, 0}, {nan, 1, 0}, {0, nan, 0}, {1, nan, 1}};
     for (const auto& s : steps)
     {
         instance.control("bypass") = s.bypassPort;

@@ -50,5 +50,11 @@ manifest="$bundle/manifest.ttl"
 grep -Eq '^[[:space:]]*lv2:minorVersion 1 ;$' "$manifest" && grep -Eq '^[[:space:]]*lv2:microVersion 0 ;$' "$manifest" ||
     { echo "FAIL: no version in the manifest"; fail=1; }
 grep -q 'doap:revision "1.1.0"' "$bundle/dsp.ttl" || { echo "FAIL: no release 1.1.0"; fail=1; }
+# No thread-local storage of the module's own: in a module a host opens at run time, each thread gets its
+# block on first use, which on the audio thread would be an allocation in the first block.
+if readelf -lW "$bundle/libBoomCurl.so" | grep -Eq '^[[:space:]]*TLS[[:space:]]'; then
+    echo "FAIL: the module has a thread-local storage segment"
+    fail=1
+fi
 [ $fail -eq 0 ] && echo "ok: lilv lists $uri"
 exit $fail
