@@ -11,6 +11,20 @@
 // Helpers for tests that load the built plug-in through the framework's own plug-in hosting.
 namespace hosted
 {
+// A test with the built VST3 bundle found through the framework's VST3 hosting.
+class Vst3Fixture : public ::testing::Test
+{
+protected:
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    void SetUp() override
+    {
+        format.findAllTypesForFile(found, BOOMCURL_VST3_BUNDLE);
+        ASSERT_EQ(found.size(), 1) << "bundle " << BOOMCURL_VST3_BUNDLE;
+    }
+};
+
 inline std::unique_ptr<juce::AudioPluginInstance> create(juce::AudioPluginFormat& format,
                                                          const juce::PluginDescription& description,
                                                          double rate = 48000.0, int block = 512)

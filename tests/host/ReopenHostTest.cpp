@@ -93,18 +93,7 @@ Saved saveProject(juce::AudioPluginFormat& format, const juce::PluginDescription
     return saved;
 }
 
-class Vst3Reopen : public ::testing::Test
-{
-protected:
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    void SetUp() override
-    {
-        format.findAllTypesForFile(found, BOOMCURL_VST3_BUNDLE);
-        ASSERT_EQ(found.size(), 1) << "bundle " << BOOMCURL_VST3_BUNDLE;
-    }
-};
+using Vst3Reopen = hosted::Vst3Fixture;
 } // namespace
 
 TEST_F(Vst3Reopen, TheSavedStateWinsInEveryOrder)

@@ -3,18 +3,7 @@
 
 namespace
 {
-class Vst3Host : public ::testing::Test
-{
-protected:
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    void SetUp() override
-    {
-        format.findAllTypesForFile(found, BOOMCURL_VST3_BUNDLE);
-        ASSERT_EQ(found.size(), 1) << "bundle " << BOOMCURL_VST3_BUNDLE;
-    }
-};
+using Vst3Host = hosted::Vst3Fixture;
 } // namespace
 
 TEST_F(Vst3Host, DescriptionFromTheFactory)
