@@ -4,7 +4,7 @@
 # program's standard output loses Windows' carriage returns (ctest and GoogleTest's discovery read lines).
 #   wine-run.sh PREFIX PROGRAM [ARGUMENT...]
 set -uo pipefail
-prefix=$1
+prefix=$(cd "$1" 2>/dev/null && pwd || echo "$1")
 shift
 if [ ! -f "$prefix/.boomcurl-ready" ]; then
     echo "wine-run: no Wine prefix at $prefix (scripts/windows.sh makes it)" >&2

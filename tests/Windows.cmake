@@ -1,6 +1,7 @@
 # The Windows tree's tests (scripts/windows.sh): the suites that hold for Windows, cross-built and run
 # under Wine through ctest (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine-run.sh). A test that cannot run on
-# Windows is listed all the same, as a disabled test labelled not-on-windows whose name says why.
+# Windows is listed all the same, as a disabled test named not_on_windows.* and labelled
+# not-on-windows:<why>.
 
 # GoogleTest from the sources Debian's libgtest-dev ships, built with the same compiler.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -25,29 +26,35 @@ boomcurl_windows_path(reference_dir "${BOOMCURL_LINUX_REFERENCE_DIR}")
 
 # gtest_discover_tests for one program. NOT_ON_WINDOWS takes pairs of a gtest filter and the reason its
 # tests cannot run on Windows: those are listed disabled, named not_on_windows.* and labelled
-# not-on-windows and with the reason (spaces as underscores). The rest run; WINDOW_TESTS take the X
+# not-on-windows:REASON (spaces as underscores). The rest run; WINDOW_TESTS take the X
 # display's lock, as on Linux.
 function(boomcurl_windows_tests target)
     cmake_parse_arguments(ARG "" "WINDOW_TESTS" "NOT_ON_WINDOWS;PROPERTIES" ${ARGN})
-    set(exclude "")
+    set(skipped "")
     while(ARG_NOT_ON_WINDOWS)
         list(POP_FRONT ARG_NOT_ON_WINDOWS filter reason)
         string(REPLACE " " "_" reason "${reason}")
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
                              TEST_PREFIX "not_on_windows."
-                             PROPERTIES DISABLED TRUE LABELS "not-on-windows;${reason}")
-        string(APPEND exclude ":${filter}")
+                             PROPERTIES DISABLED TRUE LABELS "not-on-windows:${reason}")
+        string(APPEND skipped ":${filter}")
     endwhile()
+    string(REGEX REPLACE "^:" "" skipped "${skipped}")
+    set(others "${skipped}")
     if(ARG_WINDOW_TESTS)
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_WINDOW_TESTS}"
+        set(filter "${ARG_WINDOW_TESTS}")
+        if(skipped)
+            string(APPEND filter "-${skipped}")
+        endif()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
                              PROPERTIES RESOURCE_LOCK x_display TIMEOUT 300 ${ARG_PROPERTIES})
-        string(APPEND exclude ":${ARG_WINDOW_TESTS}")
+        string(REGEX REPLACE "^:" "" others "${others}:${ARG_WINDOW_TESTS}")
     endif()
-    set(run_filter "*")
-    if(exclude)
-        string(REGEX REPLACE "^:" "-" run_filter "${exclude}")
+    set(filter "*")
+    if(others)
+        set(filter "-${others}")
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${run_filter}"
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
                          PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()
 
@@ -55,7 +62,7 @@ endfunction()
 function(boomcurl_not_on_windows name reason)
     add_test(NAME "not_on_windows.${name}" COMMAND ${CMAKE_COMMAND} -E echo "${reason}")
     string(REPLACE " " "_" reason "${reason}")
-    set_tests_properties("not_on_windows.${name}" PROPERTIES DISABLED TRUE LABELS "not-on-windows;${reason}")
+    set_tests_properties("not_on_windows.${name}" PROPERTIES DISABLED TRUE LABELS "not-on-windows:${reason}")
 endfunction()
 
 add_library(boomcurl_testmain STATIC support/TestMain.cpp support/RunProcessWindows.cpp support/Messages.cpp)
@@ -120,3 +127,16 @@ add_dependencies(boomcurl_hosttests BoomCurl_VST3 boomcurl-render)
 boomcurl_warnings(boomcurl_hosttests)
 boomcurl_windows_tests(boomcurl_hosttests WINDOW_TESTS "WindowsHost.Editor*")
 boomcurl_not_on_windows(Lv2Host_and_Ardour "LV2 and Ardour's hosts are built for Linux only")
+
+# ---- The editor under Wine: real input through the system's queue, pictures read from the screen, the
+# screenshot tool against the Linux build's shots ----------------------------------------------------------
+add_executable(boomcurl_editor_tests editor/WindowsEditorTest.cpp editor/ShotToolTest.cpp)
+target_link_libraries(boomcurl_editor_tests PRIVATE BoomCurl boomcurl_testmain)
+target_include_directories(boomcurl_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(boomcurl_editor_tests PRIVATE BOOMCURL_SHOT_EXE="${shot_exe}"
+                                                         BOOMCURL_REFERENCE_DIR="${reference_dir}")
+add_dependencies(boomcurl_editor_tests boomcurl-shot)
+boomcurl_warnings(boomcurl_editor_tests)
+boomcurl_windows_tests(boomcurl_editor_tests WINDOW_TESTS "*" PROPERTIES LABELS editor NOT_ON_WINDOWS
+    "ShotTool.BadInputIsOneSentenceAndExitCodeTwo"
+    "ends with a sentence about the X display at DISPLAY, which Windows programs do not use")
