@@ -25,3 +25,7 @@ boomcurl_windows_library(BoomCurl::images png16 jpeg z)
 set(BOOMCURL_IMAGE_LIBRARIES BoomCurl::images)
 # The renderer's loudness meter.
 boomcurl_windows_library(PkgConfig::BOOMCURL_EBUR128 ebur128)
+# Google Benchmark for the engine's benchmarks (static: BENCHMARK_STATIC_DEFINE).
+boomcurl_windows_library(benchmark::benchmark benchmark)
+set_property(TARGET benchmark::benchmark PROPERTY INTERFACE_COMPILE_DEFINITIONS BENCHMARK_STATIC_DEFINE)
+set_property(TARGET benchmark::benchmark APPEND PROPERTY INTERFACE_LINK_LIBRARIES shlwapi)

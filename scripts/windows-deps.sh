@@ -6,6 +6,7 @@
 #   FFTW 3.3.10    Debian's source package fftw3, single precision, with its SSE2/AVX/AVX2 codelets
 #   libFLAC        Debian's source package flac (for the renderer's FLAC files; without Ogg)
 #   libebur128     Debian's source package libebur128 (the renderer's loudness figures)
+#   benchmark      Debian's source package of Google Benchmark (the engine's benchmarks, scripts/bench.sh)
 # The source packages come from Debian's archive through apt, with a private list of deb-src entries copied
 # from the system's own sources (the system's configuration is left as it is), and Debian's patches applied.
 # Each library is built once per source version and kept in the cache folder; a run that finds every one
@@ -18,7 +19,7 @@ JOBS=${1:-$(nproc)}
 CACHE="${BOOMCURL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/boomcurl/windows}"
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 HOST=x86_64-w64-mingw32
-PACKAGES=(libpng1.6 libjpeg-turbo fftw3 flac libebur128)
+PACKAGES=(libpng1.6 libjpeg-turbo fftw3 flac libebur128 benchmark)
 
 APT="$CACHE/apt"
 apt_private() {
@@ -87,9 +88,12 @@ build_libjpeg-turbo() {
 
 build_fftw3() {
     local src=$1 prefix=$2
-    # A generic tuning: the build machine's processor says nothing of the user's. --with-our-malloc: MinGW
-    # has no posix_memalign/memalign, and FFTW's own aligned allocator is what it then uses. The threads
-    # code goes into the one library for fftwf_make_planner_thread_safe (the planner's lock).
+    # Debian's own SIMD set for single precision (SSE and AVX, as its libfftw3f for Linux is built): the same
+    # codelets round alike, and the Windows module sounds as the Linux one (with the AVX2 codelets, which
+    # use FMA, the folder turns the FFTs' last-bit differences into audible clicks). A generic tuning: the
+    # build machine's processor says nothing of the user's. --with-our-malloc: MinGW has no
+    # posix_memalign/memalign, and FFTW's own aligned allocator is what it then uses. The threads code goes
+    # into the one library for fftwf_make_planner_thread_safe (the planner's lock).
     (cd "$src" && CFLAGS="-O3 -mtune=generic" ./configure --host=$HOST --prefix="$prefix" --enable-float \
         --enable-sse --enable-avx --disable-fortran --enable-static --disable-shared \
         --with-our-malloc --enable-threads --with-combined-threads --disable-doc >/dev/null &&
@@ -100,6 +104,17 @@ build_libebur128() {
     local src=$1 prefix=$2
     cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DENABLE_TESTS=OFF
+    cmake --build "$src/build" -j "$JOBS"
+    cmake --install "$src/build"
+}
+
+build_benchmark() {
+    local src=$1 prefix=$2
+    cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF \
+        -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON \
+        -DGIT_VERSION="$(cd "$src" && dpkg-parsechangelog -S Version | sed -E 's/-[^-]*$//')" \
+        -DHAVE_STD_REGEX=1 -DHAVE_STEADY_CLOCK=1
     cmake --build "$src/build" -j "$JOBS"
     cmake --install "$src/build"
 }
@@ -156,4 +171,12 @@ if [ ! -f "$deps/.complete" ]; then
     cp /usr/$HOST/lib/libz.a "$deps/lib/"
     echo "$stamp" >"$deps/.complete"
 fi
+# Builds of other versions or steps, and other sets of them, are no longer needed.
+for old in "$CACHE"/*/; do
+    old=${old%/}
+    case "$(basename "$old")" in
+        apt | "$(basename "$deps")") ;;
+        *) [[ " $stamp " == *" $(basename "$old") "* ]] || rm -rf "$old" ;;
+    esac
+done
 echo "$deps"

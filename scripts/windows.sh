@@ -20,25 +20,11 @@ configure -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DBOOMCURL_LINUX_REFERENCE_DIR="$LINUX_BUILD/reference"
 cmake --build "$BUILD" -j "$JOBS"
 
-# A fresh Wine prefix for every run, inside the tree. Its documents and application-data folders are
-# named through %BOOMCURL_TEST_HOME% (wine-run.sh sets it; a test's temporary home changes it).
+# A fresh Wine prefix for every run, inside the tree (scripts/wine-prefix.sh); its Wine server ends with
+# the stage (it would outlive it by a few seconds).
 ensure_display
-export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -d "$PREFIX" ] && wineserver -k 2>/dev/null || true
-rm -rf "$PREFIX"
-# Wine links the prefix's user folders to the Unix home and writes menu entries and its Recycle Bin there:
-# give it one inside the prefix.
-export HOME="$PREFIX/unix-home" XDG_CONFIG_HOME="$PREFIX/unix-home/.config" XDG_DATA_HOME="$PREFIX/unix-home/.local/share"
-mkdir -p "$HOME"
-# The prefix's Wine server ends with the stage (it would outlive it by a few seconds).
-trap 'wineserver -k 2>/dev/null || true; [ -z "${BOOMCURL_XVFB_PID:-}" ] || kill "$BOOMCURL_XVFB_PID" 2>/dev/null' EXIT
-wine wineboot --init >/dev/null 2>&1
-folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
-wine reg add "$folders" /v Personal /t REG_EXPAND_SZ /d '%BOOMCURL_TEST_HOME%\Documents' /f >/dev/null
-wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d '%BOOMCURL_TEST_HOME%\AppData' /f >/dev/null
-wine wineboot --shutdown >/dev/null 2>&1 || true
-mkdir -p "$PREFIX/drive_c/boomcurl-home/Documents" "$PREFIX/drive_c/boomcurl-home/AppData"
-touch "$PREFIX/.boomcurl-ready"
+bash "$ROOT/scripts/wine-prefix.sh" "$PREFIX"
+trap 'WINEPREFIX="$PREFIX" wineserver -k 2>/dev/null || true; [ -z "${BOOMCURL_XVFB_PID:-}" ] || kill "$BOOMCURL_XVFB_PID" 2>/dev/null' EXIT
 
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" --no-tests=error
