@@ -28,20 +28,27 @@ apt_private() {
         -o APT::Sandbox::User=root -o Debug::NoLocking=1 "$@"
 }
 
-# The source lists: the system's deb822 sources with their types turned into deb-src; read again when
-# they are missing or a day old.
+# The source lists: the system's own sources with their types turned into deb-src; read again when they
+# change, are missing or are a day old.
 refresh_lists() {
     mkdir -p "$APT/sources" "$APT/lists/partial" "$APT/cache/archives/partial"
     touch "$APT/status"
-    local src=/etc/apt/sources.list.d/debian.sources
-    [ -f "$src" ] || { echo "windows-deps: $src not found" >&2; exit 1; }
-    sed -E 's/^Types:.*/Types: deb-src/' "$src" >"$APT/sources/debian-src.sources.new"
-    if ! cmp -s "$APT/sources/debian-src.sources.new" "$APT/sources/debian-src.sources" ||
-        [ -z "$(find "$APT/lists" -maxdepth 1 -name '*Sources*' -mtime -1)" ]; then
-        mv "$APT/sources/debian-src.sources.new" "$APT/sources/debian-src.sources"
-        apt_private update >/dev/null
+    local name new
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        name=debian-src.sources
+        new=$(sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources)
+    elif [ -f /etc/apt/sources.list ]; then # the one-line format of older installations
+        name=debian-src.list
+        new=$(awk '$1 == "deb" { $1 = "deb-src"; print }' /etc/apt/sources.list)
     else
-        rm "$APT/sources/debian-src.sources.new"
+        echo "windows-deps: no apt sources in /etc/apt" >&2
+        exit 1
+    fi
+    if [ "$new" != "$(cat "$APT/sources/$name" 2>/dev/null)" ] ||
+        [ -z "$(find "$APT/lists" -maxdepth 1 -name '*Sources*' -mtime -1)" ]; then
+        rm -f "$APT/sources/"*
+        echo "$new" >"$APT/sources/$name"
+        apt_private update >/dev/null
     fi
 }
 
