@@ -28,6 +28,22 @@ std::set<std::string> exportedNames(HMODULE handle)
     return names;
 }
 
+// The DLLs a loaded module imports from, in upper case.
+std::set<std::string> importedDlls(HMODULE handle)
+{
+    const auto* base = reinterpret_cast<const unsigned char*>(handle);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const auto& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::set<std::string> names;
+    if (entry.Size == 0)
+        return names;
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + entry.VirtualAddress);
+         d->Name != 0; ++d)
+        names.insert(juce::String(reinterpret_cast<const char*>(base + d->Name)).toUpperCase().toStdString());
+    return names;
+}
+
 void runMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
@@ -78,6 +94,23 @@ TEST(WindowsModule, ExportsExactlyTheThreeEntryPoints)
     EXPECT_TRUE(initDll());
     EXPECT_NE(factory(), nullptr);
     EXPECT_TRUE(exitDll());
+    FreeLibrary(handle);
+}
+
+// Everything the module needs beyond Windows' own DLLs is linked into it: no MinGW runtime DLL (libgcc,
+// libstdc++, winpthread) nor any library's DLL, which a user's machine would not have.
+TEST(WindowsModule, ImportsOnlyWindowsSystemDlls)
+{
+    auto* handle = LoadLibraryW(module.getFullPathName().toWideCharPointer());
+    ASSERT_NE(handle, nullptr) << "error " << GetLastError();
+    const std::set<std::string> system{
+        "ADVAPI32.DLL", "COMDLG32.DLL", "DXGI.DLL",     "GDI32.DLL",   "IMM32.DLL",   "KERNEL32.DLL",
+        "MSVCRT.DLL",   "OLE32.DLL",    "OLEAUT32.DLL", "SHELL32.DLL", "SHLWAPI.DLL", "USER32.DLL",
+        "VERSION.DLL",  "WININET.DLL",  "WINMM.DLL",    "WS2_32.DLL",  "WSOCK32.DLL"};
+    const auto imports = importedDlls(handle);
+    EXPECT_EQ(imports.count("KERNEL32.DLL"), 1u);
+    for (const auto& dll : imports)
+        EXPECT_EQ(system.count(dll), 1u) << dll << " is not one of Windows' own DLLs";
     FreeLibrary(handle);
 }
 
