@@ -88,7 +88,7 @@ add_executable(boomcurl_tests
     unit/PresetLibraryTest.cpp
     unit/HostileInputTest.cpp
     unit/ModeSwitchTest.cpp
-    unit/WindowsPlacesTest.cpp)
+    windows/PlacesTest.cpp)
 target_link_libraries(boomcurl_tests PRIVATE BoomCurl boomcurl_testmain)
 target_include_directories(boomcurl_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(boomcurl_tests PRIVATE BOOMCURL_FUZZ_DIR="${fuzz_dir}")
@@ -111,7 +111,7 @@ boomcurl_not_on_windows(RenderTool_and_RenderFiles_as_programs
 boomcurl_add_juce_library(boomcurl_hostjuce
     MODULES juce::juce_audio_processors juce::juce_audio_formats
     DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_MODAL_LOOPS_PERMITTED=1)
-add_executable(boomcurl_hosttests host/Vst3HostTest.cpp host/HostileStateHostTest.cpp host/WindowsHostTest.cpp
+add_executable(boomcurl_hosttests host/Vst3HostTest.cpp host/HostileStateHostTest.cpp windows/HostTest.cpp
                                   host/HostTestMain.cpp support/RunProcessWindows.cpp)
 target_link_libraries(boomcurl_hosttests PRIVATE boomcurl_hostjuce GTest::gtest)
 target_include_directories(boomcurl_hosttests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -130,7 +130,7 @@ boomcurl_not_on_windows(Lv2Host_and_Ardour "LV2 and Ardour's hosts are built for
 
 # ---- The editor under Wine: real input through the system's queue, pictures read from the screen, the
 # screenshot tool against the Linux build's shots ----------------------------------------------------------
-add_executable(boomcurl_editor_tests editor/WindowsEditorTest.cpp editor/ShotToolTest.cpp)
+add_executable(boomcurl_editor_tests windows/EditorTest.cpp editor/ShotToolTest.cpp)
 target_link_libraries(boomcurl_editor_tests PRIVATE BoomCurl boomcurl_testmain)
 target_include_directories(boomcurl_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(boomcurl_editor_tests PRIVATE BOOMCURL_SHOT_EXE="${shot_exe}"

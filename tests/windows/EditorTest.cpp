@@ -1,6 +1,6 @@
 // The editor on Windows (under Wine in the test command), driven by real input: mouse events through the
 // system's input queue (SendInput), pictures read back from the screen (GDI), as a user's clicks and eyes
-// meet them. Built for the Windows tree only (tests/Windows.cmake).
+// meet them. Built for the Windows tree only (tests/Windows.cmake), as is everything in tests/windows/.
 #include "funview/HelpMenus.h"
 #include "support/Messages.h"
 #include "support/RunProcess.h"
