@@ -29,9 +29,11 @@ fi
 STUB
 chmod +x "$work/bin/cmake"
 ln -s cmake "$work/bin/ctest"
-# The Windows stage's Wine is only recorded too, and its libraries are taken as prepared.
+# The Windows stage's Wine is only recorded too, and its libraries are taken as prepared; so is any
+# package installation setup.sh would make (the stand-in apt-get).
 ln -s cmake "$work/bin/wine"
 ln -s cmake "$work/bin/wineserver"
+ln -s cmake "$work/bin/apt-get"
 mkdir -p "$work/windows-deps"
 
 fail=0
