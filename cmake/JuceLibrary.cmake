@@ -9,7 +9,7 @@ function(boomcurl_add_juce_library target)
     add_library(${target} STATIC)
     target_link_libraries(${target}
         PRIVATE ${ARG_MODULES}
-        PUBLIC juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::BOOMCURL_CODECS
+        PUBLIC juce::juce_recommended_config_flags ${BOOMCURL_IMAGE_LIBRARIES} PkgConfig::BOOMCURL_CODECS
                PkgConfig::BOOMCURL_FFTW)
 
     target_compile_definitions(${target}
@@ -21,6 +21,7 @@ function(boomcurl_add_juce_library target)
             JUCE_REPORT_APP_USAGE=0
             JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
             JUCE_DSP_USE_STATIC_FFTW=1
+            ${BOOMCURL_PLATFORM_DEFINITIONS}
             ${ARG_DEFINITIONS}
         INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
 

@@ -80,7 +80,7 @@ BOOMCURL_VECTOR_CLONES void firTapByTap(const float* __restrict taps, int numTap
 void FirHalfBandStage::runFir(const std::vector<float>& taps, const float* history, float* out,
                               int n) noexcept
 {
-    firTapByTap(taps.data(), (int)taps.size(), history, out, n);
+    BOOMCURL_VECTOR_CALL(firTapByTap)(taps.data(), (int)taps.size(), history, out, n);
 }
 
 void FirHalfBandStage::up(int channel, const float* in, float* high, int n) noexcept

@@ -321,17 +321,19 @@ void FoldShaper::processBlock(float* samples, int n) const noexcept
         if (bipolarMode)
         {
             const float scale = inputTrim * (depth < 1.0f ? inputScaleBipolar : 1.0f) * rangeScaleBipolar;
-            bipolarArguments(x, v, kind, len, {scale, rangeScaleBipolar * drive});
-            findSegments(v, segment, len, tables);
-            bipolarOutput(x, v, kind, segment, len, last, bipolarOffset);
+            BOOMCURL_VECTOR_CALL(bipolarArguments)
+            (x, v, kind, len, BipolarArgs{scale, rangeScaleBipolar * drive});
+            BOOMCURL_VECTOR_CALL(findSegments)(v, segment, len, tables);
+            BOOMCURL_VECTOR_CALL(bipolarOutput)(x, v, kind, segment, len, last, bipolarOffset);
         }
         else
         {
             const float scale = inputTrim * (depth < 1.0f ? inputScaleUnipolar : 1.0f);
-            unipolarArguments(x, v, direct, kind, len,
-                              {scale, drive, linearEnd, depth < 1.0f, ys[(size_t)numPoints - 1]});
-            findSegments(v, segment, len, tables);
-            unipolarOutput(x, v, direct, kind, segment, len, last);
+            BOOMCURL_VECTOR_CALL(unipolarArguments)
+            (x, v, direct, kind, len,
+             UnipolarArgs{scale, drive, linearEnd, depth < 1.0f, ys[(size_t)numPoints - 1]});
+            BOOMCURL_VECTOR_CALL(findSegments)(v, segment, len, tables);
+            BOOMCURL_VECTOR_CALL(unipolarOutput)(x, v, direct, kind, segment, len, last);
         }
     }
 }

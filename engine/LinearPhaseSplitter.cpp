@@ -127,7 +127,7 @@ void LinearPhaseSplitter::setTargetPosition(float position) noexcept
 float LinearPhaseSplitter::headDot(const float* reversedHead, int s) const noexcept
 {
     // The latest 256 inputs are history[s + 1 .. s + 256], oldest first.
-    return dot256(reversedHead, history.data() + s + 1);
+    return BOOMCURL_VECTOR_CALL(dot256)(reversedHead, history.data() + s + 1);
 }
 
 float LinearPhaseSplitter::weight(int kernel, int s) const noexcept
@@ -416,11 +416,13 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
     const auto multiplyAdd = [&](const float* low, const float* high, const float* const* x)
     {
         if (count == 2)
-            multiplyAddTwoChannels(s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
+            BOOMCURL_VECTOR_CALL(multiplyAddTwoChannels)
+            (s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
         else
         {
             float* a = s[0]->acc.data();
-            multiplyAddPair(a, a + numBins, a + 2 * numBins, a + 3 * numBins, low, high, x[0]);
+            BOOMCURL_VECTOR_CALL(multiplyAddPair)
+            (a, a + numBins, a + 2 * numBins, a + 3 * numBins, low, high, x[0]);
         }
     };
 

@@ -1,8 +1,11 @@
 #include "engine/RealFft.h"
 
-#include <dlfcn.h>
 #include <fftw3.h>
 #include <juce_core/juce_core.h>
+
+#if !JUCE_WINDOWS
+#include <dlfcn.h>
+#endif
 
 namespace boomcurl
 {
@@ -13,8 +16,13 @@ void makeFftwPlannerThreadSafe() noexcept
     // behind a lock of its own if any. FFTW's threads library puts one lock around the planner for all of
     // them. It installs hooks into FFTW that stay in place for the life of the process, so it is loaded
     // for good (never unloaded with this module, while other plug-ins go on planning through the hooks).
+    // On Windows FFTW is linked into the module itself, its threads code with it: the lock is ours alone.
     static const bool done = []
     {
+#if JUCE_WINDOWS
+        fftwf_make_planner_thread_safe();
+        return true;
+#else
         void* threads = dlopen("libfftw3f_threads.so.3", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
         if (threads == nullptr)
             return false;
@@ -23,6 +31,7 @@ void makeFftwPlannerThreadSafe() noexcept
             return false;
         makeThreadSafe();
         return true;
+#endif
     }();
     juce::ignoreUnused(done);
 }

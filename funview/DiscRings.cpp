@@ -107,8 +107,8 @@ void DiscRings::feed(const boomcurl::DisplayRing& ring, double dt, bool audioPre
         const std::int64_t length = windowLength(r.window, rate);
         // Each ring's snapshot is older than the one inside it by its kind's step; at the rates where the
         // step is cut short, its rounding is held inside the history too.
-        const std::int64_t delay =
-            std::min(std::lround(r.index * steps[(size_t)r.kind] * rate), history - length - lookBack);
+        const std::int64_t delay = std::min<std::int64_t>(
+            std::llround(r.index * steps[(size_t)r.kind] * rate), history - length - lookBack);
         const std::int64_t start = (std::int64_t)p - length - delay;
 
         std::int64_t x = start;

@@ -57,3 +57,14 @@ shot "$ROOT/docs/disc-amount-100.png" --scale 1 --program 1 --set amount=100 --a
 shot "$ROOT/docs/disc-braking.png" --scale 1 --program 1 --set amount=30 --audio "$LOOP" --time 4.8 \
     --later 4 amount=0
 echo "screenshots: docs/disc-*.png"
+
+# The editor as the Windows build draws it under Wine (when scripts/windows.sh has built it and left its
+# prefix): text through GDI, in the prefix's stand-in fonts.
+windows="$BUILD-windows"
+if [ -x "$windows/tools/boomcurl-shot.exe" ] && [ -f "$windows/wineprefix/.boomcurl-ready" ]; then
+    for s in 1 2; do
+        "$ROOT/scripts/wine-run.sh" "$windows/wineprefix" "$windows/tools/boomcurl-shot.exe" \
+            "Z:$ROOT/docs/editor-${s}x-wine.png" --scale "$s" --program 1
+    done
+    echo "screenshots: docs/editor-1x-wine.png docs/editor-2x-wine.png"
+fi

@@ -17,8 +17,21 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   python3-numpy python3-scipy python3-matplotlib
 )
-# Callers may ask for more.
-PACKAGES+=("$@")
+# The Windows stage (scripts/windows.sh): MinGW-w64 and its zlib, nasm for libjpeg-turbo's SIMD code,
+# dpkg-dev to unpack Debian's source packages, Wine to run what it builds.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  nasm dpkg-dev
+  wine wine64
+)
+# Callers may ask for more; --windows asks for the Windows stage's packages.
+for arg in "$@"; do
+  if [ "$arg" = --windows ]; then
+    PACKAGES+=("${WINDOWS_PACKAGES[@]}")
+  else
+    PACKAGES+=("$arg")
+  fi
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,11 +4,16 @@
 #   build-address/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: the suite again, and each
 #                   libFuzzer target for FUZZ_SECONDS (default 60)
 #   build-thread/   ThreadSanitizer: the tests where more than one thread meets
+#   build-windows/  Windows x64, cross-built with MinGW-w64: the suites that hold for Windows, under Wine
 # BOOMCURL_QUICK=1 runs the first tree only. Every stage runs even when an earlier one fails; the exit
 # status is non-zero if any failed.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-bash "$ROOT/scripts/setup.sh"
+if [ "${BOOMCURL_QUICK:-0}" != 1 ]; then
+    bash "$ROOT/scripts/setup.sh" --windows
+else
+    bash "$ROOT/scripts/setup.sh"
+fi
 ensure_display # one X server for every stage's editor windows
 
 status=0
@@ -30,6 +35,7 @@ stage "release build and tests" "$ROOT/scripts/release.sh"
 if [ "${BOOMCURL_QUICK:-0}" != 1 ]; then
     stage "AddressSanitizer + UndefinedBehaviorSanitizer, fuzzers" "$ROOT/scripts/sanitize.sh" address
     stage "ThreadSanitizer" "$ROOT/scripts/sanitize.sh" thread
+    stage "Windows x64 (MinGW-w64, under Wine)" "$ROOT/scripts/windows.sh"
 fi
 echo "==== all stages: $SECONDS s"
 exit $status

@@ -1,8 +1,9 @@
 #include "AudioFiles.h"
 
+#include "Platform.h"
+
 #include <FLAC/stream_decoder.h>
 #include <optional>
-#include <sys/stat.h>
 
 namespace AudioFiles
 {
@@ -232,11 +233,6 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter(Container container, const
 
 bool sameFile(const juce::File& a, const juce::File& b)
 {
-    struct stat sa
-    {
-    }, sb{};
-    if (stat(a.getFullPathName().toRawUTF8(), &sa) != 0 || stat(b.getFullPathName().toRawUTF8(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ToolPlatform::sameFile(a, b);
 }
 } // namespace AudioFiles

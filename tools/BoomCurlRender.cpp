@@ -3,6 +3,7 @@
 
 #include "AudioFiles.h"
 #include "LoudnessMeter.h"
+#include "Platform.h"
 #include "RenderOptions.h"
 #include "TpdfQuantiser.h"
 #include "plugin/PluginProcessor.h"
@@ -12,36 +13,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <set>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace
 {
 constexpr int exitBadInput = 2;
-
-// Set by SIGINT, SIGTERM, SIGHUP (the terminal closed) or SIGQUIT; the render loop stops at its next block
-// and cleans up.
-volatile std::sig_atomic_t interruptSignal = 0;
-
-extern "C" void onInterrupt(int signal)
-{
-    interruptSignal = signal;
-}
-
-void catchInterrupts()
-{
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaction(signal, &action, nullptr);
-}
 
 int fail(const juce::String& sentence)
 {
@@ -77,11 +55,8 @@ public:
     ~HiddenTemporary() { temp.deleteFile(); }
 
     const juce::File& file() const { return temp; }
-    // rename(2) replaces the target in one step: a reader sees the old file or the new one, never a part.
-    bool commit() const
-    {
-        return std::rename(temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-    }
+    // The target is replaced in one step: a reader sees the old file or the new one, never a part.
+    bool commit() const { return ToolPlatform::replaceFile(temp, target); }
 
 private:
     juce::File target, temp;
@@ -140,11 +115,7 @@ private:
         return out;
     }
 
-    static int terminalColumns()
-    {
-        winsize size{};
-        return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-    }
+    static int terminalColumns() { return ToolPlatform::terminalColumns(); }
 
     double seconds() const
     {
@@ -279,14 +250,15 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
         }
 
     LoudnessMeter loudness(channels, sampleRate, options.blockSize);
-    ProgressLine progress(input.getFileName(), toProcess, sampleRate, !options.json && isatty(STDERR_FILENO));
+    ProgressLine progress(input.getFileName(), toProcess, sampleRate,
+                          !options.json && ToolPlatform::errorIsTerminal());
     juce::AudioBuffer<float> buffer(channels, options.blockSize);
     juce::MidiBuffer midi;
     const auto started = std::chrono::steady_clock::now();
 
     for (juce::int64 pos = 0; pos < toProcess; pos += options.blockSize)
     {
-        if (interruptSignal != 0)
+        if (ToolPlatform::interruptSignal() != 0)
             return refuse("Interrupted; " + output.getFullPathName() + " was not written.");
 
         const auto n = (int)std::min<juce::int64>(options.blockSize, toProcess - pos);
@@ -328,7 +300,7 @@ RenderResult render(const RenderOptions& options, const juce::File& input, const
     writer.reset(); // finishes the file's header and closes it
     if (*writeFailed)
         return refuse(cannotWrite);
-    if (interruptSignal != 0)
+    if (ToolPlatform::interruptSignal() != 0)
         return refuse("Interrupted; " + output.getFullPathName() + " was not written.");
     if (!temp.commit())
         return refuse(cannotWrite);
@@ -390,14 +362,14 @@ int run(const RenderOptions& options)
         listParams(processor);
         return 0;
     }
-    catchInterrupts();
+    ToolPlatform::catchInterrupts();
 
     if (!options.outDir)
     {
         const auto result = render(options, options.inputs.front(), options.output,
                                    AudioFiles::containerForName(options.output));
-        if (interruptSignal != 0)
-            return 128 + interruptSignal;
+        if (ToolPlatform::interruptSignal() != 0)
+            return 128 + ToolPlatform::interruptSignal();
         if (result.error.isNotEmpty())
             return fail(result.error);
         if (options.json)
@@ -433,8 +405,8 @@ int run(const RenderOptions& options)
         else
             result = render(options, input, output, container);
 
-        if (interruptSignal != 0)
-            return 128 + interruptSignal;
+        if (ToolPlatform::interruptSignal() != 0)
+            return 128 + ToolPlatform::interruptSignal();
         if (result.error.isNotEmpty())
         {
             anyFailed = true;

@@ -16,14 +16,13 @@
 // every N frames (2 by default) into DIR as frame-0000.png, frame-0001.png, ...
 
 #include "MenuShot.h"
+#include "Platform.h"
 #include "ProcessorSetup.h"
 #include "ToolbarShot.h"
 #include "ui/EditorSettings.h"
 #include "ui/PluginEditor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -61,7 +60,8 @@ juce::String usage()
     return juce::String("usage: boomcurl-shot OUT.png [--scale S] ") + ProcessorSetup::usage +
            "\n                     [--audio FILE.wav] [--time SECONDS] [--intro]"
            "\n                     [--hover X,Y] [--drag X,Y,DX,DY] [--menu CONTROL]"
-           "\n                     [--later SECONDS ID=VALUE]... [--frames DIR [--every N]]\n                     " +
+           "\n                     [--later SECONDS ID=VALUE]... [--frames DIR [--every N]]\n                "
+           "     " +
            toolbarshot::usage + "\n  CONTROL: " + menushot::targetNames().joinIntoString(", ") + "\n";
 }
 
@@ -276,11 +276,8 @@ int run(const ShotOptions& options)
     if (options.frames && !options.frames->isDirectory())
         return fail("Cannot write frames into " + options.frames->getFullPathName() +
                     ": it is not a folder.");
-    if (Display* display = XOpenDisplay(nullptr))
-        XCloseDisplay(display);
-    else
-        return fail(
-            "boomcurl-shot opens the editor in a window and needs an X display; none answers at DISPLAY.");
+    if (!ToolPlatform::windowsCanOpen())
+        return fail("boomcurl-shot opens the editor in a window and " + ToolPlatform::noWindowsSentence());
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (options.audio)

@@ -1,5 +1,7 @@
 #include "ProcessorSetup.h"
 
+#include "Platform.h"
+
 #include "plugin/StateBlock.h"
 
 #include <cmath>
@@ -66,10 +68,9 @@ juce::String loadState(BoomCurlAudioProcessor& processor, const juce::File& file
 
 juce::File fileFromCommandLine(const juce::String& path)
 {
-    // Only a name starting with "/" is absolute. The framework also counts a leading "~" as absolute and
-    // makes it the home folder, but a name that reaches us with a "~" (quoted in the shell) is a plain name
-    // in the working directory.
-    if (path.startsWithChar('/'))
+    // The framework also counts a leading "~" as absolute and makes it the home folder, but a name that
+    // reaches us with a "~" (quoted in the shell) is a plain name in the working directory.
+    if (ToolPlatform::isAbsolutePath(path))
         return juce::File(path);
     return joinInFolder(juce::File::getCurrentWorkingDirectory(), path);
 }

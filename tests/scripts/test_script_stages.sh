@@ -29,6 +29,12 @@ fi
 STUB
 chmod +x "$work/bin/cmake"
 ln -s cmake "$work/bin/ctest"
+# The Windows stage's Wine is only recorded too, and its libraries are taken as prepared; so is any
+# package installation setup.sh would make (the stand-in apt-get).
+ln -s cmake "$work/bin/wine"
+ln -s cmake "$work/bin/wineserver"
+ln -s cmake "$work/bin/apt-get"
+mkdir -p "$work/windows-deps"
 
 fail=0
 # check <quick> <failing step> <expected exit status> <expected stage results, in order> <expected ctest runs>
@@ -37,7 +43,8 @@ check() {
     rm -rf "$work/tree"*
     : >"$work/calls"
     PATH="$work/bin:$PATH" STUB_LOG="$work/calls" STUB_FAIL="$step" BOOMCURL_QUICK="$quick" \
-        BOOMCURL_BUILD_DIR="$work/tree" BOOMCURL_JOBS=1 bash "$root/scripts/test.sh" >"$work/out" 2>&1
+        BOOMCURL_BUILD_DIR="$work/tree" BOOMCURL_JOBS=1 BOOMCURL_WINDOWS_DEPS="$work/windows-deps" \
+        bash "$root/scripts/test.sh" >"$work/out" 2>&1
     status=$?
     stages=$(grep -oE '^==== .*: (passed|FAILED)' "$work/out" | grep -oE '(passed|FAILED)$' | tr '\n' ' ')
     tests=$(grep -c '^ctest ' "$work/calls")
@@ -55,9 +62,9 @@ check 1 ""        0 "passed "               1
 check 1 configure 1 "FAILED "               0
 check 1 build     1 "FAILED "               0
 check 1 test      1 "FAILED "               1
-check 0 ""        0 "passed passed passed " 3
-check 0 build     1 "FAILED FAILED FAILED " 0
-check 0 test      1 "FAILED FAILED FAILED " 3
+check 0 ""        0 "passed passed passed passed " 4
+check 0 build     1 "FAILED FAILED FAILED FAILED " 0
+check 0 test      1 "FAILED FAILED FAILED FAILED " 4
 
 # The thread stage selects its tests by label and fails if the label selects none.
 grep -q -- "-L ^thread\$ --no-tests=error" "$work/calls" ||

@@ -10,16 +10,28 @@
 
 // A temporary home folder for the life of the object: HOME and the XDG folders point into it (so the
 // documents folder, the settings and the trash are all inside), and everything is restored afterwards.
+// Under Windows the test prefix's registry names the documents and application-data folders by
+// %BOOMCURL_TEST_HOME% (scripts/windows.sh), which points into the temporary folder instead.
 class TempHome
 {
 public:
     TempHome()
     {
         folder.createDirectory();
-        for (const auto& [name, value] :
-             {std::pair{"HOME", folder.getFullPathName()},
-              std::pair{"XDG_CONFIG_HOME", folder.getChildFile(".config").getFullPathName()},
-              std::pair{"XDG_DATA_HOME", folder.getChildFile(".local/share").getFullPathName()}})
+#if JUCE_WINDOWS
+        folder.getChildFile("Documents").createDirectory();
+        folder.getChildFile("AppData").createDirectory();
+#endif
+        for (const auto& [name, value] : {
+#if JUCE_WINDOWS
+                 std::pair{"BOOMCURL_TEST_HOME", folder.getFullPathName()},
+#endif
+                     std::pair{"HOME", folder.getFullPathName()},
+                     std::pair{"XDG_CONFIG_HOME", folder.getChildFile(".config").getFullPathName()}, std::pair
+                 {
+                     "XDG_DATA_HOME", folder.getChildFile(".local/share").getFullPathName()
+                 }
+             })
         {
             const char* old = std::getenv(name);
             saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
@@ -40,7 +52,10 @@ public:
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
 
-    const juce::File& getFolder() const { return folder; }
+    const juce::File& getFolder() const
+    {
+        return folder;
+    }
 
 private:
     juce::TemporaryFile holder;
