@@ -111,10 +111,11 @@ boomcurl_not_on_windows(RenderTool_and_RenderFiles_as_programs
 boomcurl_add_juce_library(boomcurl_hostjuce
     MODULES juce::juce_audio_processors juce::juce_audio_formats
     DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_MODAL_LOOPS_PERMITTED=1)
-add_executable(boomcurl_hosttests host/Vst3HostTest.cpp host/HostileStateHostTest.cpp windows/HostTest.cpp
-                                  host/HostTestMain.cpp support/RunProcessWindows.cpp)
+add_executable(boomcurl_hosttests host/Vst3HostTest.cpp host/HostileStateHostTest.cpp host/ReopenHostTest.cpp
+                                  windows/HostTest.cpp host/HostTestMain.cpp support/RunProcessWindows.cpp
+                                  ${PROJECT_SOURCE_DIR}/ui/WindowSystem.cpp)
 target_link_libraries(boomcurl_hosttests PRIVATE boomcurl_hostjuce GTest::gtest)
-target_include_directories(boomcurl_hosttests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(boomcurl_hosttests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
 target_compile_options(boomcurl_hosttests PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/support/WindowsCompat.h)
 # The framework's VST3 host finds a Windows module when given the DLL inside the bundle (given the bundle
 # folder, it finds nothing).
@@ -140,3 +141,4 @@ boomcurl_warnings(boomcurl_editor_tests)
 boomcurl_windows_tests(boomcurl_editor_tests WINDOW_TESTS "*" PROPERTIES LABELS editor NOT_ON_WINDOWS
     "ShotTool.BadInputIsOneSentenceAndExitCodeTwo"
     "ends with a sentence about the X display at DISPLAY, which Windows programs do not use")
+boomcurl_not_on_windows(BareXServerShot "an X server without a window manager's atoms: X11 only")

@@ -1,7 +1,6 @@
 // boomcurl-shot run as a program, as the screenshot script runs it.
 #include "support/RunProcess.h"
 #include "support/TempHome.h"
-#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,20 +62,6 @@ TEST_F(ShotTool, EveryScaleGivesTheEditorsExactSize)
         EXPECT_EQ(image.getWidth(), width);
         EXPECT_EQ(image.getHeight(), height);
     }
-}
-
-// As under xvfb-run: no window manager has made its atoms, and the tool is the server's only client.
-TEST_F(ShotTool, RunsOnAnXServerWithoutAWindowManager)
-{
-    const BareXServer server;
-    ASSERT_TRUE(server.running()) << "Xvfb did not start";
-    ASSERT_FALSE(xServerHasAtom(server.display(), "WM_PROTOCOLS")) << "the server is not bare";
-    const auto result =
-        runProcess({BOOMCURL_SHOT_EXE, path("bare.png"), "--time", "0.1"}, {"DISPLAY=" + server.display()});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const auto image = picture("bare.png");
-    EXPECT_EQ(image.getWidth(), 900);
-    EXPECT_LT(darkest(image, {24, 44, 60, 24}), 0.2f) << "the editor is drawn (its word mark shows)";
 }
 
 TEST_F(ShotTool, TheIntroPlaysOnlyWhenAskedFor)

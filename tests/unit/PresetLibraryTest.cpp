@@ -580,12 +580,13 @@ TEST_F(PresetLibrary, StoredFileNamesAreUsedAsTheyStand)
     }
 }
 
-// Names that file browsers hide, and names Windows keeps for devices, are kept in files that are neither.
+// Names that file browsers hide, and names Windows keeps for devices (in any case), are kept in files that
+// are neither. No two rows differ only in case, which Windows does not tell apart in file names.
 TEST_F(PresetLibrary, HiddenAndDeviceNamesKeepFilesOfTheirOwn)
 {
     const std::vector<std::pair<juce::String, juce::String>> table{
         {".Ride", "_.Ride"}, {"_.Ride", "__.Ride"},  {"__.Ride", "___.Ride"}, {"_Ride", "_Ride"},
-        {"Ride", "Ride"},    {"CON", "_CON"},        {"_CON", "__CON"},       {"con", "_con"},
+        {"Ride", "Ride"},    {"CON", "_CON"},        {"_CON", "__CON"},       {"aux", "_aux"},
         {"Nul", "_Nul"},     {"COM1", "_COM1"},      {"lpt3", "_lpt3"},       {"AUX.old", "_AUX.old"},
         {"PRN", "_PRN"},     {"CONSOLE", "CONSOLE"}, {"COM10", "COM10"}};
     for (const auto& [name, stem] : table)
