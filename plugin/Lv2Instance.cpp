@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace lv2entry
 {
@@ -45,7 +46,22 @@ Instance::Instance(const LV2_Descriptor& innerIn, LV2_Handle handleIn, juce::Aud
 Instance::~Instance()
 {
     processor.removeListener(this);
+    letTheMessageThreadCatchUp();
     inner.cleanup(handle);
+}
+
+void Instance::letTheMessageThreadCatchUp()
+{
+    // Once the host has closed the UI, the framework's own message thread runs again, and what the closing
+    // windows left it (focus changes) may still be queued when the host frees the instance from its thread:
+    // the framework's objects would then go with their callbacks pending. A message posted now is
+    // delivered after those; the wait is bounded, in case no thread delivers messages.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+        return;
+    auto delivered = std::make_shared<juce::WaitableEvent>();
+    if (juce::MessageManager::callAsync([delivered] { delivered->signal(); }))
+        delivered->wait(250);
 }
 
 void Instance::connect(uint32_t port, void* data)

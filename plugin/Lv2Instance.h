@@ -67,6 +67,7 @@ public:
 
 private:
     static float plainValue(const juce::RangedAudioParameter& p);
+    static void letTheMessageThreadCatchUp();
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override;
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
