@@ -18,6 +18,8 @@ wine wineboot --init >/dev/null 2>&1
 folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
 wine reg add "$folders" /v Personal /t REG_EXPAND_SZ /d '%BOOMCURL_TEST_HOME%\Documents' /f >/dev/null
 wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d '%BOOMCURL_TEST_HOME%\AppData' /f >/dev/null
+# A program that crashes ends with a backtrace instead of waiting at Wine's crash dialog.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
 wine wineboot --shutdown >/dev/null 2>&1 || true
 mkdir -p "$prefix/drive_c/boomcurl-home/Documents" "$prefix/drive_c/boomcurl-home/AppData"
 touch "$prefix/.boomcurl-ready"

@@ -34,7 +34,7 @@ function(boomcurl_windows_tests target)
     while(ARG_NOT_ON_WINDOWS)
         list(POP_FRONT ARG_NOT_ON_WINDOWS filter reason)
         string(REPLACE " " "_" reason "${reason}")
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
                              TEST_PREFIX "not_on_windows."
                              PROPERTIES DISABLED TRUE LABELS "not-on-windows:${reason}")
         string(APPEND skipped ":${filter}")
@@ -46,7 +46,7 @@ function(boomcurl_windows_tests target)
         if(skipped)
             string(APPEND filter "-${skipped}")
         endif()
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
                              PROPERTIES RESOURCE_LOCK x_display TIMEOUT 300 ${ARG_PROPERTIES})
         string(REGEX REPLACE "^:" "" others "${others}:${ARG_WINDOW_TESTS}")
     endif()
@@ -54,7 +54,7 @@ function(boomcurl_windows_tests target)
     if(others)
         set(filter "-${others}")
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
                          PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()
 
