@@ -108,7 +108,12 @@ void showAndClose(const std::string& displayName)
         execl(BOOMCURL_STANDALONE_EXE, BOOMCURL_STANDALONE_EXE, (char*)nullptr);
         _exit(127);
     }
-    Display* display = XOpenDisplay(displayName.c_str());
+    // A server started as xvfb-run starts it resets whenever its last client leaves (the app may just have
+    // been that): a connection made meanwhile is refused, so ask again for a while.
+    Display* display = nullptr;
+    for (int i = 0; i < 100 && display == nullptr; ++i)
+        if ((display = XOpenDisplay(displayName.c_str())) == nullptr)
+            juce::Thread::sleep(50);
     if (display == nullptr)
     {
         kill(pid, SIGKILL);
