@@ -69,19 +69,17 @@ juce::Font panelFont(float height)
 
 juce::Font menuFont()
 {
-    // The framework's font matching on Linux finds no face for a family that is not installed (its text
-    // would not draw), so a missing "Segoe UI" falls back to the framework's default sans-serif, and failing
-    // that to the embedded toolbar typeface.
+    // "Segoe UI" where the system has it, else the embedded toolbar face. The system's list of families
+    // decides: asked for a family it lacks, the framework on Windows still names a typeface after it and
+    // GDI draws whatever it substitutes, and on Linux it finds no face at all.
     static std::once_flag once;
     static juce::Typeface::Ptr resolved;
     std::call_once(once,
                    []
                    {
-                       resolved =
-                           juce::Typeface::createSystemTypefaceFor(juce::Font("Segoe UI", "Regular", 17.0f));
-                       if (!usable(resolved))
-                           resolved = juce::Font::getDefaultTypefaceForFont(
-                               juce::Font(juce::Font::getDefaultSansSerifFontName(), "Regular", 17.0f));
+                       if (juce::Font::findAllTypefaceNames().contains("Segoe UI"))
+                           resolved = juce::Typeface::createSystemTypefaceFor(
+                               juce::Font("Segoe UI", "Regular", 17.0f));
                        if (!usable(resolved))
                            resolved = EmbeddedFonts::toolbarTypeface();
                    });

@@ -168,6 +168,10 @@ TEST(Fonts, EmbeddedTypefaces)
     EXPECT_FLOAT_EQ(menu.getHeight(), 17.0f);
     EXPECT_TRUE(menu.getTypefacePtr()->getName().isNotEmpty()); // a face that draws
     EXPECT_GT(menu.getStringWidthFloat("Presets"), 0.0f);
+    if (juce::Font::findAllTypefaceNames().contains("Segoe UI"))
+        EXPECT_EQ(menu.getTypefacePtr()->getName(), "Segoe UI");
+    else
+        EXPECT_EQ(menu.getTypefacePtr(), toolbar); // the embedded face, not the system's substitute
     std::cout << "menu font \"Segoe UI\" Regular resolves to " << menu.getTypefacePtr()->getName() << " "
               << menu.getTypefacePtr()->getStyle() << std::endl;
 }
