@@ -72,7 +72,8 @@ target_compile_options(boomcurl_testmain PUBLIC -include ${CMAKE_CURRENT_SOURCE_
 # ---- The engine's components, headless ------------------------------------------------------------
 add_executable(boomcurl_engine_tests engine/SplitterTest.cpp engine/FilterComponentsTest.cpp
                                      engine/OversamplerTest.cpp engine/AlignmentTest.cpp
-                                     engine/FoldShaperTest.cpp engine/FoldEngineTest.cpp)
+                                     engine/FoldShaperTest.cpp engine/FoldEngineTest.cpp
+                                     engine/VectorClonesTest.cpp)
 target_link_libraries(boomcurl_engine_tests PRIVATE boomcurl_engine boomcurl_testmain)
 target_include_directories(boomcurl_engine_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 boomcurl_warnings(boomcurl_engine_tests)
