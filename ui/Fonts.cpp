@@ -3,6 +3,7 @@
 #include "BoomCurlFonts.h"
 
 #include <mutex>
+#include <utility>
 
 namespace bcui
 {
@@ -53,9 +54,14 @@ juce::Typeface::Ptr EmbeddedFonts::toolbarTypeface()
 
 juce::Typeface::Ptr EmbeddedFonts::find(const juce::String& family, const juce::String& style)
 {
-    for (auto t : {panelTypeface(), toolbarTypeface()})
-        if (t != nullptr && t->getName().equalsIgnoreCase(family) &&
-            (style.isEmpty() || sameStyle(t->getStyle(), style)))
+    // Matched on the families and styles the font files declare, not on what the typeface reports: the
+    // framework on Windows names a face loaded from memory by its full name ("Inter Display Semi Bold")
+    // and gives it no style.
+    const std::pair<juce::Typeface::Ptr, std::pair<const char*, const char*>> faces[] = {
+        {panelTypeface(), {"Inter Display", "SemiBold"}}, {toolbarTypeface(), {"Inter", "Medium"}}};
+    for (const auto& [t, name] : faces)
+        if (t != nullptr && family.equalsIgnoreCase(name.first) &&
+            (style.isEmpty() || sameStyle(name.second, style)))
             return t;
     return nullptr;
 }

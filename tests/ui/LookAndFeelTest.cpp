@@ -146,15 +146,24 @@ TEST(LookAndFeelColours, SetAtConstruction)
 TEST(Fonts, EmbeddedTypefaces)
 {
     const auto panel = bcui::panelFont(13.5f);
+    // The framework on Windows names a face loaded from memory by its full name and gives it no style.
+    EXPECT_TRUE(panel.getTypefacePtr()->getName().startsWith("Inter Display"))
+        << panel.getTypefacePtr()->getName();
+#if !JUCE_WINDOWS
     EXPECT_EQ(panel.getTypefacePtr()->getName(), "Inter Display");
     EXPECT_EQ(panel.getTypefacePtr()->getStyle().removeCharacters(" "), "SemiBold");
+#endif
     EXPECT_FLOAT_EQ(panel.getHeight(), 13.5f);
     EXPECT_EQ(bcui::panelFont(20.0f).getTypefacePtr(), panel.getTypefacePtr()); // decoded once
 
     const auto toolbar = bcui::EmbeddedFonts::toolbarTypeface();
     ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->getName().startsWith("Inter")) << toolbar->getName();
+    EXPECT_NE(toolbar, panel.getTypefacePtr());
+#if !JUCE_WINDOWS
     EXPECT_EQ(toolbar->getName(), "Inter");
     EXPECT_EQ(toolbar->getStyle(), "Medium");
+#endif
 
     // Registered under their family names for the look-and-feel's font matching.
     bcui::LookAndFeel lnf;
