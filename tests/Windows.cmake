@@ -97,8 +97,8 @@ boomcurl_warnings(boomcurl_tests)
 boomcurl_windows_tests(boomcurl_tests NOT_ON_WINDOWS
     "HostileInput.ShowingThePresetsFolderLeavesNoZombie"
     "stands in for the Linux desktop's xdg-open and counts zombies in /proc"
-    "PresetLibrary.DeleteKeepsTheSoundAndGoesToTheTrash:PresetLibrary.HostileNamesStayInsideTheFolder"
-    "look for deleted presets in the freedesktop.org trash (WindowsPlaces.DeletedPresetGoesToTheRecycleBin)"
+    "PresetLibrary.DeleteKeepsTheSoundAndGoesToTheTrash"
+    "reads the freedesktop.org trash's records (WindowsPlaces.DeletedPresetGoesToTheRecycleBin tests the Recycle Bin)"
     "PresetLibrary.FailuresLeaveEverythingAsItWas"
     "Wine's ReplaceFile moves a folder standing where the preset goes aside, where Windows refuses")
 boomcurl_not_on_windows(RealtimeSafety_allocation_and_lock_counter
