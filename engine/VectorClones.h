@@ -8,7 +8,16 @@
 // On ELF targets the compiler's target_clones makes both and the loader's ifunc picks one, and the call is
 // an ordinary call. Windows modules have no ifunc: there the function is inlined into two callers of its
 // own, one compiled for each target, and the call picks between them by a flag read once at start-up.
+namespace boomcurl::vector
+{
+// Whether this build has the two versions at all, and whether calls through BOOMCURL_VECTOR_CALL take the
+// x86-64-v3 one on this processor (chosen by the same mechanism as every other such call).
+bool builtWithClones() noexcept;
+bool usesX86_64_v3() noexcept;
+} // namespace boomcurl::vector
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(BOOMCURL_NO_CLONES)
+#define BOOMCURL_HAS_VECTOR_CLONES 1
 #if defined(_WIN32)
 #include <utility>
 
@@ -17,7 +26,7 @@ namespace boomcurl::vector
 inline const bool hasX86_64_v3 = []
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
+    return __builtin_cpu_supports("x86-64-v3");
 }();
 
 template <auto function>

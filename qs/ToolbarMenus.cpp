@@ -2,6 +2,7 @@
 #include "qs/Desktop.h"
 #include "qs/MenuHeader.h"
 #include "qs/Toolbar.h"
+#include "qs/Trash.h"
 
 namespace qs
 {
@@ -274,11 +275,7 @@ void Toolbar::showDeleteDialog()
     juce::Component::SafePointer<Toolbar> safe(this);
     Dialog::Options d;
     d.title = "Delete \"" + preset.name + "\"?";
-#if JUCE_WINDOWS
-    d.message = "The preset goes to the Recycle Bin. The sound you hear stays as it is.";
-#else
-    d.message = "The preset goes to the Trash. The sound you hear stays as it is.";
-#endif
+    d.message = "The preset goes to the " + trashName() + ". The sound you hear stays as it is.";
     d.confirmText = "Delete";
     d.destructive = true;
     d.onConfirm =

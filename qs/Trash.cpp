@@ -70,10 +70,30 @@ bool moveToTrash(const juce::File& file)
     target.deleteFile();
     return false;
 }
+
+juce::String trashName()
+{
+    return "Trash";
+}
+#elif JUCE_WINDOWS
+bool moveToTrash(const juce::File& file)
+{
+    return file.moveToTrash();
+}
+
+juce::String trashName()
+{
+    return "Recycle Bin";
+}
 #else
 bool moveToTrash(const juce::File& file)
 {
     return file.moveToTrash();
+}
+
+juce::String trashName()
+{
+    return "Trash";
 }
 #endif
 } // namespace qs

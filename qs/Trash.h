@@ -9,4 +9,7 @@ namespace qs
 // under a free name and a ".trashinfo" record with its original path and the deletion time goes into
 // "info". Elsewhere the framework's own call. False when the file could not be moved.
 bool moveToTrash(const juce::File& file);
+
+// What the desktop calls that place in its own words: "Recycle Bin" on Windows, "Trash" elsewhere.
+juce::String trashName();
 } // namespace qs

@@ -15,8 +15,9 @@ BUILD="$WINDOWS_BUILD" configure -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x
     -DBOOMCURL_WINDOWS_DEPS="$deps" -DBOOMCURL_BENCH=ON
 cmake --build "$WINDOWS_BUILD" -j "$JOBS" --target boomcurl_bench
 prefix="$WINDOWS_BUILD/bench-wineprefix"
+ensure_display # Wine's start-up wants a display even for a program with no window
 bash "$ROOT/scripts/wine-prefix.sh" "$prefix"
-trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; [ -z "${BOOMCURL_XVFB_PID:-}" ] || kill "$BOOMCURL_XVFB_PID" 2>/dev/null' EXIT
 
 out=$(mktemp -d)
 "$LINUX_BUILD/bench/boomcurl_bench" --benchmark_filter="$filter" --benchmark_out="$out/linux.json" \

@@ -21,6 +21,11 @@ TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 HOST=x86_64-w64-mingw32
 PACKAGES=(libpng1.6 libjpeg-turbo fftw3 flac libebur128 benchmark)
 
+# One run at a time uses the cache (runs from other checkouts share it).
+mkdir -p "$CACHE"
+exec 9>"$CACHE/.lock"
+flock 9
+
 APT="$CACHE/apt"
 apt_private() {
     apt-get -q -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$APT/sources" \
@@ -28,27 +33,32 @@ apt_private() {
         -o APT::Sandbox::User=root -o Debug::NoLocking=1 "$@"
 }
 
-# The source lists: the system's own sources with their types turned into deb-src; read again when they
-# change, are missing or are a day old.
+# The source lists: every one of the system's own sources (sources.list, sources.list.d/*.list and
+# *.sources; no cdrom: entries) with their types turned into deb-src; read again when they change, are
+# missing or were last fetched a day ago (apt dates the list files by the archive's Last-Modified, so a
+# stamp of its own tells when).
 refresh_lists() {
     mkdir -p "$APT/sources" "$APT/lists/partial" "$APT/cache/archives/partial"
     touch "$APT/status"
-    local name new
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        name=debian-src.sources
-        new=$(sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources)
-    elif [ -f /etc/apt/sources.list ]; then # the one-line format of older installations
-        name=debian-src.list
-        new=$(awk '$1 == "deb" { $1 = "deb-src"; print }' /etc/apt/sources.list)
-    else
+    local lines stanzas f
+    lines=$(for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        if [ -f "$f" ]; then awk '$1 == "deb" && $0 !~ /cdrom:/ { $1 = "deb-src"; print }' "$f"; fi
+    done)
+    stanzas=$(for f in /etc/apt/sources.list.d/*.sources; do
+        if [ -f "$f" ]; then cat "$f" && echo; fi
+    done | awk 'BEGIN { RS = ""; ORS = "\n\n" } !/URIs:[^\n]*cdrom:/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }')
+    if [ -z "$lines" ] && [ -z "$stanzas" ]; then
         echo "windows-deps: no apt sources in /etc/apt" >&2
         exit 1
     fi
-    if [ "$new" != "$(cat "$APT/sources/$name" 2>/dev/null)" ] ||
-        [ -z "$(find "$APT/lists" -maxdepth 1 -name '*Sources*' -mtime -1)" ]; then
-        rm -f "$APT/sources/"*
-        echo "$new" >"$APT/sources/$name"
+    if [ "$lines" != "$(cat "$APT/sources/debian-src.list" 2>/dev/null)" ] ||
+        [ "$stanzas" != "$(cat "$APT/sources/debian-src.sources" 2>/dev/null)" ] ||
+        [ -z "$(find "$APT" -maxdepth 1 -name .updated -mtime -1)" ]; then
+        rm -f "$APT/sources/"* "$APT/.updated"
+        [ -z "$lines" ] || echo "$lines" >"$APT/sources/debian-src.list"
+        [ -z "$stanzas" ] || echo "$stanzas" >"$APT/sources/debian-src.sources"
         apt_private update >/dev/null
+        touch "$APT/.updated"
     fi
 }
 
@@ -178,12 +188,10 @@ if [ ! -f "$deps/.complete" ]; then
     cp /usr/$HOST/lib/libz.a "$deps/lib/"
     echo "$stamp" >"$deps/.complete"
 fi
-# Builds of other versions or steps, and other sets of them, are no longer needed.
-for old in "$CACHE"/*/; do
-    old=${old%/}
-    case "$(basename "$old")" in
-        apt | "$(basename "$deps")") ;;
-        *) [[ " $stamp " == *" $(basename "$old") "* ]] || rm -rf "$old" ;;
-    esac
+# The builds in use are marked as used now; builds of other versions, steps or sets, and what a run that
+# failed left, go once nobody has used them for a week (another checkout may still want them).
+for name in $stamp "$(basename "$deps")"; do
+    [ ! -d "$CACHE/$name" ] || touch "$CACHE/$name"
 done
+find "$CACHE" -mindepth 1 -maxdepth 1 -type d ! -name apt -mtime +7 -exec rm -rf {} +
 echo "$deps"

@@ -13,8 +13,9 @@ fi
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The Unix home Wine sees is the prefix's own (windows.sh made it so for wineboot too): its Recycle Bin,
 # the desktop trash of the Unix side, is kept in there; the tests are told where.
-export HOME="$prefix/unix-home"
-export BOOMCURL_WINE_RECYCLE_BIN="Z:$HOME/.local/share/Trash/files"
+export HOME="$prefix/unix-home" XDG_CONFIG_HOME="$prefix/unix-home/.config"
+export XDG_DATA_HOME="$prefix/unix-home/.local/share"
+export BOOMCURL_WINE_RECYCLE_BIN="Z:$XDG_DATA_HOME/Trash/files"
 # The documents and application-data folders, as the prefix's registry names them (see windows.sh); a
 # test's TempHome points them elsewhere.
 export BOOMCURL_TEST_HOME="${BOOMCURL_TEST_HOME:-C:\\boomcurl-home}"

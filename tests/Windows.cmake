@@ -72,7 +72,8 @@ target_compile_options(boomcurl_testmain PUBLIC -include ${CMAKE_CURRENT_SOURCE_
 # ---- The engine's components, headless ------------------------------------------------------------
 add_executable(boomcurl_engine_tests engine/SplitterTest.cpp engine/FilterComponentsTest.cpp
                                      engine/OversamplerTest.cpp engine/AlignmentTest.cpp
-                                     engine/FoldShaperTest.cpp engine/FoldEngineTest.cpp)
+                                     engine/FoldShaperTest.cpp engine/FoldEngineTest.cpp
+                                     engine/VectorClonesTest.cpp)
 target_link_libraries(boomcurl_engine_tests PRIVATE boomcurl_engine boomcurl_testmain)
 target_include_directories(boomcurl_engine_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 boomcurl_warnings(boomcurl_engine_tests)
@@ -96,8 +97,8 @@ boomcurl_warnings(boomcurl_tests)
 boomcurl_windows_tests(boomcurl_tests NOT_ON_WINDOWS
     "HostileInput.ShowingThePresetsFolderLeavesNoZombie"
     "stands in for the Linux desktop's xdg-open and counts zombies in /proc"
-    "PresetLibrary.DeleteKeepsTheSoundAndGoesToTheTrash:PresetLibrary.HostileNamesStayInsideTheFolder"
-    "look for deleted presets in the freedesktop.org trash (WindowsPlaces.DeletedPresetGoesToTheRecycleBin)"
+    "PresetLibrary.DeleteKeepsTheSoundAndGoesToTheTrash"
+    "reads the freedesktop.org trash's records (WindowsPlaces.DeletedPresetGoesToTheRecycleBin tests the Recycle Bin)"
     "PresetLibrary.FailuresLeaveEverythingAsItWas"
     "Wine's ReplaceFile moves a folder standing where the preset goes aside, where Windows refuses")
 boomcurl_not_on_windows(RealtimeSafety_allocation_and_lock_counter
@@ -106,6 +107,45 @@ boomcurl_not_on_windows(ThreadSafety_FFTW_threads_library
     "looks for FFTW's shared threads library, which on Windows is linked into the module with FFTW itself")
 boomcurl_not_on_windows(RenderTool_and_RenderFiles_as_programs
     "drive the renderer through POSIX process, signal, symbolic-link and resource-limit calls")
+
+# ---- Every input the fuzz targets found trouble with, and their seeds -------------------------------
+add_executable(boomcurl_fuzz_regressions fuzz/RegressionMain.cpp fuzz/FuzzStateBlock.cpp fuzz/FuzzSessionTree.cpp
+                                         fuzz/FuzzPresetFile.cpp)
+set_source_files_properties(fuzz/FuzzStateBlock.cpp PROPERTIES COMPILE_DEFINITIONS LLVMFuzzerTestOneInput=fuzzStateBlock)
+set_source_files_properties(fuzz/FuzzSessionTree.cpp PROPERTIES COMPILE_DEFINITIONS LLVMFuzzerTestOneInput=fuzzSessionTree)
+set_source_files_properties(fuzz/FuzzPresetFile.cpp PROPERTIES COMPILE_DEFINITIONS LLVMFuzzerTestOneInput=fuzzPresetFile)
+target_link_libraries(boomcurl_fuzz_regressions PRIVATE BoomCurl boomcurl_testmain)
+target_compile_definitions(boomcurl_fuzz_regressions PRIVATE BOOMCURL_FUZZ_DIR="${fuzz_dir}")
+boomcurl_warnings(boomcurl_fuzz_regressions)
+boomcurl_windows_tests(boomcurl_fuzz_regressions)
+
+# ---- Shared visuals, headless: menus, fonts, logo glow ------------------------------------------------
+add_executable(boomcurl_ui_tests ui/LookAndFeelTest.cpp ui/LogoGlowTest.cpp)
+target_link_libraries(boomcurl_ui_tests PRIVATE boomcurl_ui boomcurl_testmain)
+target_include_directories(boomcurl_ui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+boomcurl_warnings(boomcurl_ui_tests)
+boomcurl_windows_tests(boomcurl_ui_tests)
+
+# ---- The committed panel art against its table --------------------------------------------------------
+boomcurl_windows_path(art_dir "${PROJECT_SOURCE_DIR}/resources/art")
+add_executable(boomcurl_art_tests art/ArtTest.cpp)
+target_link_libraries(boomcurl_art_tests PRIVATE boomcurl_juce boomcurl_testmain)
+target_include_directories(boomcurl_art_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(boomcurl_art_tests PRIVATE BOOMCURL_ART_DIR="${art_dir}")
+boomcurl_warnings(boomcurl_art_tests)
+boomcurl_windows_tests(boomcurl_art_tests)
+
+# ---- The panel's parts headless: artwork, cached pictures, disc motion and rendering, help texts --------
+file(GLOB panel_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/panel/*.cpp)
+add_executable(boomcurl_panel_tests ${panel_test_sources})
+target_link_libraries(boomcurl_panel_tests PRIVATE BoomCurl boomcurl_testmain)
+target_include_directories(boomcurl_panel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(boomcurl_panel_tests PRIVATE BOOMCURL_ART_DIR="${art_dir}")
+boomcurl_warnings(boomcurl_panel_tests)
+boomcurl_windows_tests(boomcurl_panel_tests)
+
+boomcurl_not_on_windows(Soak_long_runs
+    "minutes of audio per case: the stage keeps to its time budget, and the soak's engine and processor code is the code the Linux stage soaks")
 
 # ---- The built VST3 module through the framework's own VST3 hosting, built for Windows ----------------
 boomcurl_add_juce_library(boomcurl_hostjuce

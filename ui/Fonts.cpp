@@ -3,6 +3,7 @@
 #include "BoomCurlFonts.h"
 
 #include <mutex>
+#include <utility>
 
 namespace bcui
 {
@@ -53,9 +54,14 @@ juce::Typeface::Ptr EmbeddedFonts::toolbarTypeface()
 
 juce::Typeface::Ptr EmbeddedFonts::find(const juce::String& family, const juce::String& style)
 {
-    for (auto t : {panelTypeface(), toolbarTypeface()})
-        if (t != nullptr && t->getName().equalsIgnoreCase(family) &&
-            (style.isEmpty() || sameStyle(t->getStyle(), style)))
+    // Matched on the families and styles the font files declare, not on what the typeface reports: the
+    // framework on Windows names a face loaded from memory by its full name ("Inter Display Semi Bold")
+    // and gives it no style.
+    const std::pair<juce::Typeface::Ptr, std::pair<const char*, const char*>> faces[] = {
+        {panelTypeface(), {"Inter Display", "SemiBold"}}, {toolbarTypeface(), {"Inter", "Medium"}}};
+    for (const auto& [t, name] : faces)
+        if (t != nullptr && family.equalsIgnoreCase(name.first) &&
+            (style.isEmpty() || sameStyle(name.second, style)))
             return t;
     return nullptr;
 }
@@ -69,19 +75,17 @@ juce::Font panelFont(float height)
 
 juce::Font menuFont()
 {
-    // The framework's font matching on Linux finds no face for a family that is not installed (its text
-    // would not draw), so a missing "Segoe UI" falls back to the framework's default sans-serif, and failing
-    // that to the embedded toolbar typeface.
+    // "Segoe UI" where the system has it, else the embedded toolbar face. The system's list of families
+    // decides: asked for a family it lacks, the framework on Windows still names a typeface after it and
+    // GDI draws whatever it substitutes, and on Linux it finds no face at all.
     static std::once_flag once;
     static juce::Typeface::Ptr resolved;
     std::call_once(once,
                    []
                    {
-                       resolved =
-                           juce::Typeface::createSystemTypefaceFor(juce::Font("Segoe UI", "Regular", 17.0f));
-                       if (!usable(resolved))
-                           resolved = juce::Font::getDefaultTypefaceForFont(
-                               juce::Font(juce::Font::getDefaultSansSerifFontName(), "Regular", 17.0f));
+                       if (juce::Font::findAllTypefaceNames().contains("Segoe UI"))
+                           resolved = juce::Typeface::createSystemTypefaceFor(
+                               juce::Font("Segoe UI", "Regular", 17.0f));
                        if (!usable(resolved))
                            resolved = EmbeddedFonts::toolbarTypeface();
                    });

@@ -21,7 +21,7 @@ public:
 // cannot be created.
 juce::Font panelFont(float height);
 
-// The popup menus' font: the system's "Segoe UI" Regular at 17 (the framework's font matching picks the
-// closest installed face where there is none).
+// The popup menus' font at 17: the system's "Segoe UI" Regular where the system has that family, else the
+// embedded toolbar typeface.
 juce::Font menuFont();
 } // namespace bcui

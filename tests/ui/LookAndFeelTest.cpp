@@ -146,15 +146,24 @@ TEST(LookAndFeelColours, SetAtConstruction)
 TEST(Fonts, EmbeddedTypefaces)
 {
     const auto panel = bcui::panelFont(13.5f);
+    // The framework on Windows names a face loaded from memory by its full name and gives it no style.
+    EXPECT_TRUE(panel.getTypefacePtr()->getName().startsWith("Inter Display"))
+        << panel.getTypefacePtr()->getName();
+#if !JUCE_WINDOWS
     EXPECT_EQ(panel.getTypefacePtr()->getName(), "Inter Display");
     EXPECT_EQ(panel.getTypefacePtr()->getStyle().removeCharacters(" "), "SemiBold");
+#endif
     EXPECT_FLOAT_EQ(panel.getHeight(), 13.5f);
     EXPECT_EQ(bcui::panelFont(20.0f).getTypefacePtr(), panel.getTypefacePtr()); // decoded once
 
     const auto toolbar = bcui::EmbeddedFonts::toolbarTypeface();
     ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->getName().startsWith("Inter")) << toolbar->getName();
+    EXPECT_NE(toolbar, panel.getTypefacePtr());
+#if !JUCE_WINDOWS
     EXPECT_EQ(toolbar->getName(), "Inter");
     EXPECT_EQ(toolbar->getStyle(), "Medium");
+#endif
 
     // Registered under their family names for the look-and-feel's font matching.
     bcui::LookAndFeel lnf;
@@ -168,6 +177,10 @@ TEST(Fonts, EmbeddedTypefaces)
     EXPECT_FLOAT_EQ(menu.getHeight(), 17.0f);
     EXPECT_TRUE(menu.getTypefacePtr()->getName().isNotEmpty()); // a face that draws
     EXPECT_GT(menu.getStringWidthFloat("Presets"), 0.0f);
+    if (juce::Font::findAllTypefaceNames().contains("Segoe UI"))
+        EXPECT_EQ(menu.getTypefacePtr()->getName(), "Segoe UI");
+    else
+        EXPECT_EQ(menu.getTypefacePtr(), toolbar); // the embedded face, not the system's substitute
     std::cout << "menu font \"Segoe UI\" Regular resolves to " << menu.getTypefacePtr()->getName() << " "
               << menu.getTypefacePtr()->getStyle() << std::endl;
 }

@@ -1,6 +1,7 @@
 // The preset library on a real processor, with the documents folder redirected to a temporary home.
 #include "plugin/PluginProcessor.h"
 #include "support/TempHome.h"
+#include "support/TrashedFiles.h"
 
 #include "qs/PresetFileName.h"
 #include "qs/SafePath.h"
@@ -359,7 +360,8 @@ TEST_F(PresetLibrary, FailuresLeaveEverythingAsItWas)
 TEST_F(PresetLibrary, HostileNamesStayInsideTheFolder)
 {
     const auto before = everythingUnderHome();
-    const auto trashed = home.getChildFile(".local/share/Trash/files");
+    const auto trashed = trashedFilesFolder(home);
+    ASSERT_TRUE(trashed.getFullPathName().isNotEmpty()) << "no trash folder named";
     for (const char* typed : {"..", "../x", "../../escape", "a/b\\c", "/etc/passwd", "nul\x01", "C:\\x", "~",
                               "~root", "~Kick", "Kick~1", "~/x"})
     {

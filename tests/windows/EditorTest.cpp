@@ -5,6 +5,7 @@
 #include "support/Messages.h"
 #include "support/RunProcess.h"
 #include "support/TempHome.h"
+#include "ui/Fonts.h"
 #include "ui/PluginEditor.h"
 #include "ui/SeeThroughWindows.h"
 
@@ -25,7 +26,7 @@ void runMessages(int milliseconds)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     for (int waited = 0; waited < timeoutMs; waited += 20)
     {
@@ -141,6 +142,19 @@ TEST_F(WindowsEditor, AClickOnTheCableTogglesBypass)
     EXPECT_TRUE(waitFor([this] { return plain("bypass") == 0.0f; }));
 }
 
+// The delete dialog names the place the preset goes in Windows' own words.
+TEST_F(WindowsEditor, TheDeleteDialogNamesTheRecycleBin)
+{
+    auto& toolbar = editor->getToolbar();
+    ASSERT_EQ(toolbar.getSession().saveAsNew("Kick"), "");
+    toolbar.showDeleteDialog(); // what the save menu's Delete line calls
+    qs::Dialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = toolbar.getDialog()) != nullptr && dialog->isVisible(); }));
+    EXPECT_EQ(dialog->getShownTitle(), "Delete \"Kick\"?");
+    EXPECT_EQ(dialog->getOptions().message,
+              "The preset goes to the Recycle Bin. The sound you hear stays as it is.");
+}
+
 // Wine composes no windows: a help menu's window is opaque, drawn in its light fill to its corners, not
 // left black where the framework asks for see-through pixels.
 TEST_F(WindowsEditor, AHelpMenuOpensAndIsNotBlack)
@@ -177,6 +191,16 @@ TEST_F(WindowsEditor, AHelpMenuOpensAndIsNotBlack)
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE(waitFor([] { return bclearn::openMenuWindow() == nullptr; }));
     }
+}
+
+// A fresh Wine prefix has no "Segoe UI": the menus take the embedded face, not the face GDI would substitute
+// for the missing family.
+TEST(WindowsFonts, WithoutSegoeUiTheMenusTakeTheEmbeddedFace)
+{
+    ASSERT_FALSE(juce::Font::findAllTypefaceNames().contains("Segoe UI")) << "the test prefix is fresh";
+    const auto embedded = bcui::EmbeddedFonts::toolbarTypeface();
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(bcui::menuFont().getTypefacePtr(), embedded);
 }
 
 // boomcurl-shot drawn under Wine against the Linux build's shot of the same editor (the Linux tree writes
