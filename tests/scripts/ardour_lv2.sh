@@ -17,9 +17,23 @@ LV2_PATH=$(dirname "$(realpath "$bundle")"):/usr/share/juce/modules/juce_audio_p
 mkdir -p "$HOME"
 
 fail=0
+# Ardour 7.3's headless tool now and then dies by a signal on its own (see ardour_session.sh): such an end
+# is reported and the run tried again, up to three times; an error exit fails at once. The reopening run
+# restarts from the session the create run saved, so a create run is repeated from a fresh session.
 run() {
-    BOOMCURL_MODE="$1" timeout 300 ardour7-lua "$script" >"$work/$1.log" 2>&1 </dev/null ||
-        { cat "$work/$1.log"; echo "FAIL: ardour7-lua ($1) ended with an error"; exit 1; }
+    local attempt status
+    for attempt in 1 2 3; do
+        [ "$1" = create ] && rm -rf "$BOOMCURL_SESSION"
+        BOOMCURL_MODE="$1" timeout 300 ardour7-lua "$script" >"$work/$1.log" 2>&1 </dev/null
+        status=$?
+        [ $status -eq 0 ] && return 0
+        if [ $status -lt 128 ] || [ $status -eq 124 ]; then
+            cat "$work/$1.log"; echo "FAIL: ardour7-lua ($1) ended with an error ($status)"; exit 1
+        fi
+        echo "attempt $attempt ($1): ardour7-lua ended by signal $((status - 128)):"
+        tail -n 3 "$work/$1.log" | sed 's/^/    /'
+    done
+    echo "FAIL: ardour7-lua ($1) ended by a signal in every attempt"; exit 1
 }
 # Every "label=value" on the line tagged $1 of log $2 that $3 lists must be there.
 expect() {

@@ -40,12 +40,32 @@ print("controls amount=%.2f squash=%.2f" % (float(ports[0]) * 100, float(ports[2
 PY
 }
 
+# Runs the Lua script with the given environment until it prints "saved": Ardour 7.3's headless tool now and
+# then dies by a signal on its own (see ardour_session.sh), which is reported and tried again, up to three
+# times; an error exit ends the attempts at once.
+#   lua_run <log> <VAR=value>...
+lua_run() {
+    local log=$1 attempt status
+    shift
+    for attempt in 1 2 3; do
+        env "$@" timeout 300 ardour7-lua "$script" >"$log" 2>&1 </dev/null
+        status=$?
+        grep -q '^saved$' "$log" && return 0
+        if [ $status -lt 128 ] || [ $status -eq 124 ]; then
+            return 1
+        fi
+        echo "attempt $attempt: ardour7-lua ended by signal $((status - 128)) before saving:"
+        tail -n 3 "$log" | sed 's/^/    /'
+        [ "$BOOMCURL_STEP_NOW" = create ] && rm -rf "$BOOMCURL_DIR_NOW"
+    done
+    return 1
+}
+
 fail=0
 check() { # check <name> <preset> <remembered preset label or ""> <expected state line>
     local name=$1 preset=$2 remembered=$3 expected=$4 dir="$work/$1"
-    BOOMCURL_STEP=create BOOMCURL_SESSION="$dir" BOOMCURL_PRESET="$preset" timeout 300 ardour7-lua "$script" \
-        >"$work/$name-create.log" 2>&1
-    if ! grep -q '^saved$' "$work/$name-create.log"; then
+    BOOMCURL_STEP_NOW=create BOOMCURL_DIR_NOW="$dir"
+    if ! lua_run "$work/$name-create.log" BOOMCURL_STEP=create BOOMCURL_SESSION="$dir" BOOMCURL_PRESET="$preset"; then
         echo "FAIL ($name): the project was not saved"; tail -n 20 "$work/$name-create.log"; fail=1; return
     fi
     if [ -n "$remembered" ]; then
@@ -56,8 +76,8 @@ check() { # check <name> <preset> <remembered preset label or ""> <expected stat
         { echo "FAIL ($name): the project does not remember Ardour's \"Original\""; fail=1; return; }
     local before after
     before=$(read_session "$dir/reopen.ardour")
-    BOOMCURL_STEP=reopen BOOMCURL_SESSION="$dir" timeout 300 ardour7-lua "$script" >"$work/$name-reopen.log" 2>&1
-    if ! grep -q '^saved$' "$work/$name-reopen.log"; then
+    BOOMCURL_STEP_NOW=reopen
+    if ! lua_run "$work/$name-reopen.log" BOOMCURL_STEP=reopen BOOMCURL_SESSION="$dir"; then
         echo "FAIL ($name): the reopened project was not saved"; tail -n 20 "$work/$name-reopen.log"; fail=1; return
     fi
     after=$(read_session "$dir/reopen.ardour")
