@@ -16,31 +16,6 @@
 
 namespace
 {
-void runMessages(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
-void openAndClose(juce::AudioPluginFormat& format, const juce::PluginDescription& description)
-{
-    auto plugin = hosted::create(format, description);
-    ASSERT_NE(plugin, nullptr);
-    for (int round = 0; round < 2; ++round)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
-        ASSERT_NE(editor, nullptr);
-        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible(true);
-        runMessages(300);
-        ASSERT_NE(editor->getPeer(), nullptr);
-        EXPECT_EQ(editor->getWidth(), 900);
-        EXPECT_EQ(editor->getHeight(), 530);
-        plugin->editorBeingDeleted(editor.get());
-        editor.reset();
-        runMessages(50);
-    }
-}
-
 // The top-level window with this title, or 0.
 ::Window findWindow(Display* display, ::Window parent, const char* title)
 {
@@ -74,7 +49,7 @@ TEST(HostedEditor, Vst3OpensAndClosesInAWindow)
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, BOOMCURL_VST3_BUNDLE);
     ASSERT_EQ(found.size(), 1);
-    openAndClose(format, *found[0]);
+    hosted::openAndCloseEditor(format, *found[0]);
 }
 
 TEST(HostedEditor, Lv2OpensAndClosesInAWindow)
@@ -87,7 +62,7 @@ TEST(HostedEditor, Lv2OpensAndClosesInAWindow)
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, BOOMCURL_LV2_URI);
     ASSERT_EQ(found.size(), 1);
-    openAndClose(format, *found[0]);
+    hosted::openAndCloseEditor(format, *found[0]);
 }
 
 namespace

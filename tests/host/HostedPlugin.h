@@ -60,6 +60,30 @@ inline juce::AudioBuffer<float> process(juce::AudioPluginInstance& plugin,
     return buffer;
 }
 
+// The plug-in's editor opened in a window of the host's and closed again, twice over, as a host does.
+inline void openAndCloseEditor(juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    const auto runMessages = [](int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); };
+    auto plugin = create(format, description);
+    ASSERT_NE(plugin, nullptr);
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        runMessages(300);
+        ASSERT_NE(editor->getPeer(), nullptr);
+        EXPECT_NE(editor->getPeer()->getNativeHandle(), nullptr);
+        EXPECT_TRUE(editor->isShowing());
+        EXPECT_EQ(editor->getWidth(), 900);
+        EXPECT_EQ(editor->getHeight(), 530);
+        plugin->editorBeingDeleted(editor.get());
+        editor.reset();
+        runMessages(50);
+    }
+}
+
 // With mix at 0 the output is the input delayed by the reported latency. Checked from `from` on, past the
 // fade-in and the ramp that follows a parameter change arriving with the first block.
 inline void expectDelayedInput(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,

@@ -6,8 +6,8 @@ uri="$2"
 export LV2_PATH
 # The LV2 specification's own bundles (as every desktop with LV2 hosts has them installed) tell lilv the
 # plug-in classes; the framework carries a copy.
-spec=/usr/share/juce/modules/juce_audio_processors/format_types/LV2_SDK/lv2/lv2
-LV2_PATH=$(dirname "$(realpath "$bundle")"):$spec
+lv2_bundles=/usr/share/juce/modules/juce_audio_processors/format_types/LV2_SDK/lv2/lv2
+LV2_PATH=$(dirname "$(realpath "$bundle")"):$lv2_bundles
 
 case "$uri" in http://* | https://*) ;; *) echo "FAIL: URI $uri is not http(s)"; exit 1 ;; esac
 

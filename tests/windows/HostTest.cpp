@@ -117,24 +117,7 @@ TEST(WindowsModule, ImportsOnlyWindowsSystemDlls)
 // The editor opened in a window of the host's and closed again, twice over.
 TEST_F(WindowsHost, EditorOpensAndClosesInAWindow)
 {
-    auto plugin = hosted::create(format, *found[0]);
-    ASSERT_NE(plugin, nullptr);
-    for (int round = 0; round < 2; ++round)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
-        ASSERT_NE(editor, nullptr);
-        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible(true);
-        runMessages(300);
-        ASSERT_NE(editor->getPeer(), nullptr);
-        EXPECT_NE(editor->getPeer()->getNativeHandle(), nullptr);
-        EXPECT_TRUE(editor->isShowing());
-        EXPECT_EQ(editor->getWidth(), 900);
-        EXPECT_EQ(editor->getHeight(), 530);
-        plugin->editorBeingDeleted(editor.get());
-        editor.reset();
-        runMessages(50);
-    }
+    hosted::openAndCloseEditor(format, *found[0]);
 }
 
 // The demo loop through "Original" in the Windows module against the Linux renderer's output of the same
