@@ -1,5 +1,8 @@
 #include "engine/VectorClones.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace boomcurl::vector
 {
 #if defined(BOOMCURL_HAS_VECTOR_CLONES)
@@ -8,40 +11,37 @@ bool builtWithClones() noexcept
     return true;
 }
 
-#if defined(_WIN32)
-bool usesX86_64_v3() noexcept
+bool processorHasX86_64_v3() noexcept
 {
-    return hasX86_64_v3;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3") != 0;
 }
-#else
-namespace
-{
-// Two versions the loader picks between by the processor, as it does for BOOMCURL_VECTOR_CLONES functions.
-__attribute__((target("default"))) bool x86_64_v3Version() noexcept
-{
-    return false;
-}
-
-__attribute__((target("arch=x86-64-v3"))) bool x86_64_v3Version() noexcept
-{
-    return true;
-}
-} // namespace
-
-bool usesX86_64_v3() noexcept
-{
-    return x86_64_v3Version();
-}
-#endif
 #else
 bool builtWithClones() noexcept
 {
     return false;
 }
 
-bool usesX86_64_v3() noexcept
+bool processorHasX86_64_v3() noexcept
 {
     return false;
 }
 #endif
+
+bool detail::startsOnX86_64_v3() noexcept
+{
+    const char* plain = std::getenv("BOOMCURL_PLAIN_PATHS");
+    return builtWithClones() && processorHasX86_64_v3() &&
+           !(plain != nullptr && std::strcmp(plain, "1") == 0);
+}
+
+bool usesX86_64_v3() noexcept
+{
+    return takeV3();
+}
+
+void forcePlain(bool plain) noexcept
+{
+    detail::v3.store(!plain && builtWithClones() && processorHasX86_64_v3(), std::memory_order_relaxed);
+}
 } // namespace boomcurl::vector
