@@ -49,10 +49,11 @@ stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 # Linux binaries without their symbols and the compiler's notes, as Debian ships them.
 strip_program() { strip --remove-section=.comment --remove-section=.note "$1"; }
 strip_library() { strip --strip-unneeded --remove-section=.comment --remove-section=.note "$1"; }
-# copy_linux_bundles FOLDER: the stripped VST3 and LV2 bundles into FOLDER.
+# copy_linux_bundles VST3_FOLDER LV2_FOLDER: the stripped VST3 and LV2 bundles into the two folders.
 copy_linux_bundles() {
-    cp -r "$linux/VST3/BoomCurl.vst3" "$linux/LV2/BoomCurl.lv2" "$1/"
-    find "$1/BoomCurl.vst3" "$1/BoomCurl.lv2" -name '*.so' -print0 |
+    cp -r "$linux/VST3/BoomCurl.vst3" "$1/"
+    cp -r "$linux/LV2/BoomCurl.lv2" "$2/"
+    find "$1/BoomCurl.vst3" "$2/BoomCurl.lv2" -name '*.so' -print0 |
         while IFS= read -r -d '' so; do strip_library "$so"; chmod 644 "$so"; done
 }
 
@@ -82,7 +83,7 @@ makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DSIZE_KB="$size_kb" \
 # ---- The tarball for any Linux -----------------------------------------------------------------------
 name="BoomCurl-$version-linux-x86_64"
 mkdir -p "$work/$name"
-copy_linux_bundles "$work/$name"
+copy_linux_bundles "$work/$name" "$work/$name"
 cp "$linux/Standalone/BoomCurl" "$work/$name/BoomCurl"
 strip_program "$work/$name/BoomCurl"
 cp "$packaging/linux/install.sh" "$ROOT/LICENSE" "$work/$name/"
@@ -91,24 +92,22 @@ tar_gz "$dist/$name.tar.gz" "$work" "$name"
 
 # ---- The Debian package ------------------------------------------------------------------------------
 deb="$work/deb"
-root="$deb/root"
-mkdir -p "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$root/usr/bin" "$root/usr/share/man/man1" \
-    "$root/usr/share/applications" "$root/usr/share/doc/boomcurl" "$deb/debian"
-copy_linux_bundles "$root/usr/lib"
-mv "$root/usr/lib/BoomCurl.vst3" "$root/usr/lib/vst3/"
-mv "$root/usr/lib/BoomCurl.lv2" "$root/usr/lib/lv2/"
-cp "$linux/Standalone/BoomCurl" "$root/usr/bin/boomcurl"
-cp "$BUILD/tools/boomcurl-render" "$root/usr/bin/boomcurl-render"
-for program in "$root/usr/bin/"*; do strip_program "$program"; done
+tree="$deb/root"
+mkdir -p "$tree/usr/lib/vst3" "$tree/usr/lib/lv2" "$tree/usr/bin" "$tree/usr/share/man/man1" \
+    "$tree/usr/share/applications" "$tree/usr/share/doc/boomcurl" "$deb/debian"
+copy_linux_bundles "$tree/usr/lib/vst3" "$tree/usr/lib/lv2"
+cp "$linux/Standalone/BoomCurl" "$tree/usr/bin/boomcurl"
+cp "$BUILD/tools/boomcurl-render" "$tree/usr/bin/boomcurl-render"
+for program in "$tree/usr/bin/"*; do strip_program "$program"; done
 for page in boomcurl boomcurl-render; do
-    gzip -9n <"$packaging/linux/$page.1" >"$root/usr/share/man/man1/$page.1.gz"
+    gzip -9n <"$packaging/linux/$page.1" >"$tree/usr/share/man/man1/$page.1.gz"
 done
-cp "$packaging/linux/boomcurl.desktop" "$root/usr/share/applications/"
+cp "$packaging/linux/boomcurl.desktop" "$tree/usr/share/applications/"
 for size in "${icon_sizes[@]}"; do
-    mkdir -p "$root/usr/share/icons/hicolor/${size}x${size}/apps"
-    cp "$work/icons/$size.png" "$root/usr/share/icons/hicolor/${size}x${size}/apps/boomcurl.png"
+    mkdir -p "$tree/usr/share/icons/hicolor/${size}x${size}/apps"
+    cp "$work/icons/$size.png" "$tree/usr/share/icons/hicolor/${size}x${size}/apps/boomcurl.png"
 done
-cp "$packaging/debian/copyright" "$root/usr/share/doc/boomcurl/"
+cp "$packaging/debian/copyright" "$tree/usr/share/doc/boomcurl/"
 # The changelog: one entry for this release.
 cat >"$deb/debian/changelog" <<EOF
 boomcurl ($version-1) unstable; urgency=medium
@@ -117,23 +116,23 @@ boomcurl ($version-1) unstable; urgency=medium
 
  -- $(sed -n 's/^Maintainer: //p' "$packaging/debian/control")  $(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")
 EOF
-gzip -9n <"$deb/debian/changelog" >"$root/usr/share/doc/boomcurl/changelog.Debian.gz"
-find "$root" -type d -exec chmod 755 {} +
-find "$root" -type f -exec chmod 644 {} +
-chmod 755 "$root/usr/bin/"*
+gzip -9n <"$deb/debian/changelog" >"$tree/usr/share/doc/boomcurl/changelog.Debian.gz"
+find "$tree" -type d -exec chmod 755 {} +
+find "$tree" -type f -exec chmod 644 {} +
+chmod 755 "$tree/usr/bin/"*
 # Depends from the shared libraries the binaries need (dpkg-shlibdeps), written into the control file with
 # the installed size by dpkg-gencontrol; both read debian/ in the folder they run in.
 cp "$packaging/debian/control" "$deb/debian/control"
-mkdir -p "$root/DEBIAN"
+mkdir -p "$tree/DEBIAN"
 (
-    cd "$deb"
+    cd "$deb" || exit 1
     dpkg-shlibdeps -Tdebian/substvars root/usr/bin/boomcurl root/usr/bin/boomcurl-render \
         root/usr/lib/vst3/BoomCurl.vst3/Contents/x86_64-linux/BoomCurl.so root/usr/lib/lv2/BoomCurl.lv2/libBoomCurl.so
     dpkg-gencontrol -pboomcurl -Proot -Tdebian/substvars
 )
-(cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
-chmod 644 "$root/DEBIAN/"*
-stamp "$root"
-dpkg-deb --root-owner-group -Zxz --build "$root" "$dist/boomcurl_$version-1_amd64.deb" >/dev/null
+(cd "$tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
+chmod 644 "$tree/DEBIAN/"*
+stamp "$tree"
+dpkg-deb --root-owner-group -Zxz --build "$tree" "$dist/boomcurl_$version-1_amd64.deb" >/dev/null
 
 ls -l "$dist"
