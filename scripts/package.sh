@@ -71,6 +71,7 @@ convert "$work/icons/16.png" "$work/icons/24.png" "$work/icons/32.png" "$work/ic
 stage="$work/BoomCurl-$version-win64"
 mkdir -p "$stage"
 cp -r "$windows/VST3/BoomCurl.vst3" "$windows/Standalone/BoomCurl.exe" "$stage/"
+x86_64-w64-mingw32-strip "$stage/BoomCurl.exe" # the module is linked stripped; the app is not
 sed 's/$/\r/' "$ROOT/LICENSE" >"$stage/LICENSE.txt"
 stamp "$stage"
 (cd "$work" && find "BoomCurl-$version-win64" | LC_ALL=C sort | zip -q -X -9 "$dist/BoomCurl-$version-win64.zip" -@)
