@@ -29,7 +29,7 @@ linux="$BUILD/BoomCurl_artefacts/Release"
 windows="$WINDOWS_BUILD/BoomCurl_artefacts/Release"
 packaging="$ROOT/packaging"
 dist="$ROOT/dist"
-# Files carry the last commit's time, so that the same sources give the same packages.
+# The dates inside the packages are the last commit's time, not the packaging run's.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || date +%s)}"
 
 work=$(mktemp -d)
@@ -37,8 +37,7 @@ trap 'rm -rf "$work"' EXIT
 rm -rf "$dist"
 mkdir -p "$dist"
 
-# Files made from the same sources are the same bytes: no dates in PNGs, archives in name order with the
-# commit's time and root as owner.
+# No dates in the PNGs; archives in name order, with the commit's time and root as owner.
 png() { convert "$1" -resize "$2x$2" -strip -define png:exclude-chunks=date,time "$3"; } # png IN SIZE OUT
 tar_gz() { # tar_gz ARCHIVE FOLDER NAME
     tar -C "$2" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner -cf - "$3" |
