@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 list="$HOME/.local/share/boomcurl/installed"
 
 uninstall() {
-    [ -f "$list" ] || { echo "BoomCurl is not installed for $USER (no $list)"; return 0; }
+    [ -f "$list" ] || { echo "BoomCurl is not installed here (no $list)"; return 0; }
     entries=$(cat "$list")
     rm -f "$list"
     # Files first, then the folders, deepest first.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux tarball: its install.sh into a temporary HOME puts the VST3, the LV2 and the Standalone where
-# hosts and the shell look (the LV2 found there by lilv), and --uninstall leaves the home as it was: empty,
-# or with the other plug-ins and programs it held before.
+# hosts and the shell look (the LV2 found there by lilv), also when run again over its own install, and
+# --uninstall leaves the home as it was: empty, or with the other plug-ins and programs it held before.
 #   package_tarball.sh <BoomCurl-…-linux-x86_64.tar.gz>
 set -euo pipefail
 tarball=$(realpath "$1")
@@ -30,7 +30,9 @@ check() {
     done
     (cd "$home" && find . | sort) >"$work/before"
 
-    HOME="$home" sh "$top/install.sh" >"$work/log" 2>&1 || { cat "$work/log"; echo "FAIL ($name): install.sh"; fail=1; return; }
+    # Twice: the second install replaces the first.
+    HOME="$home" sh "$top/install.sh" >"$work/log" 2>&1 && HOME="$home" sh "$top/install.sh" >>"$work/log" 2>&1 ||
+        { cat "$work/log"; echo "FAIL ($name): install.sh"; fail=1; return; }
     local installed=1
     diff -r "$top/BoomCurl.vst3" "$home/.vst3/BoomCurl.vst3" >/dev/null || installed=0
     diff -r "$top/BoomCurl.lv2" "$home/.lv2/BoomCurl.lv2" >/dev/null || installed=0
@@ -42,7 +44,7 @@ check() {
         { cat "$work/log"; echo "FAIL ($name): install.sh --uninstall"; fail=1; return; }
     (cd "$home" && find . | sort) >"$work/after"
     if diff "$work/before" "$work/after" >"$work/diff"; then
-        echo "ok ($name): installed, found by lilv, uninstalled; the home is as it was"
+        echo "ok ($name): installed twice, found by lilv, uninstalled; the home is as it was"
     else
         echo "FAIL ($name): after --uninstall the home differs from before:"
         cat "$work/diff"
