@@ -12,6 +12,24 @@ configure() {
         { cat "$BUILD.configure.log"; exit 1; }
 }
 
+# The Windows tree beside the Linux one: BoomCurl for Windows x64 cross-built with Debian's MinGW-w64, its
+# tests run under Wine in the tree's prefix (scripts/windows.sh makes it). The libraries it links are
+# cross-built once per Debian source version and kept outside the checkout (scripts/windows-deps.sh);
+# BOOMCURL_WINDOWS_DEPS names a folder of them to use instead.
+WINDOWS_BUILD="$BUILD-windows"
+configure_windows() {
+    if [ -z "${BOOMCURL_WINDOWS_DEPS:-}" ]; then
+        BOOMCURL_WINDOWS_DEPS=$(bash "$ROOT/scripts/windows-deps.sh" "$JOBS")
+    fi
+    local linux_build="$BUILD"
+    BUILD="$WINDOWS_BUILD"
+    configure -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DBOOMCURL_WINDOWS_DEPS="$BOOMCURL_WINDOWS_DEPS" -DBOOMCURL_TESTS=ON -DBOOMCURL_BENCH=OFF \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/wine-run.sh;$WINDOWS_BUILD/wineprefix" \
+        -DBOOMCURL_LINUX_REFERENCE_DIR="$linux_build/reference"
+    BUILD="$linux_build"
+}
+
 # Gives what runs next an X display for the editor's windows: the one already set, else an Xvfb of our own
 # that lives until the calling script exits.
 ensure_display() {

@@ -24,10 +24,18 @@ WINDOWS_PACKAGES=(
   nasm dpkg-dev
   wine wine64
 )
-# Callers may ask for more; --windows asks for the Windows stage's packages.
+# What scripts/package.sh makes the release files with: NSIS's makensis for the Windows installer, zip,
+# dpkg-dev's dpkg-shlibdeps and dpkg-gencontrol for the Debian package and lintian to check it, ImageMagick
+# for the icons.
+PACKAGE_PACKAGES=(
+  nsis zip dpkg-dev lintian imagemagick
+)
+# Callers may ask for more; --windows asks for the Windows stage's packages, --packages for package.sh's.
 for arg in "$@"; do
   if [ "$arg" = --windows ]; then
     PACKAGES+=("${WINDOWS_PACKAGES[@]}")
+  elif [ "$arg" = --packages ]; then
+    PACKAGES+=("${PACKAGE_PACKAGES[@]}")
   else
     PACKAGES+=("$arg")
   fi

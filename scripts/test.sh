@@ -5,12 +5,14 @@
 #                   libFuzzer target for FUZZ_SECONDS (default 60)
 #   build-thread/   ThreadSanitizer: the tests where more than one thread meets
 #   build-windows/  Windows x64, cross-built with MinGW-w64: the suites that hold for Windows, under Wine
-# BOOMCURL_QUICK=1 runs the first tree only. Every stage runs even when an earlier one fails; the exit
-# status is non-zero if any failed.
+#   dist/           the release files made from build/ and build-windows/, each installed and removed again
+#                   (the Debian package for real, so this stage comes last)
+# BOOMCURL_QUICK=1 runs the first tree only; BOOMCURL_PACKAGES=0 leaves out the packages stage. Every stage
+# runs even when an earlier one fails; the exit status is non-zero if any failed.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 if [ "${BOOMCURL_QUICK:-0}" != 1 ]; then
-    bash "$ROOT/scripts/setup.sh" --windows
+    bash "$ROOT/scripts/setup.sh" --windows --packages
 else
     bash "$ROOT/scripts/setup.sh"
 fi
@@ -36,6 +38,9 @@ if [ "${BOOMCURL_QUICK:-0}" != 1 ]; then
     stage "AddressSanitizer + UndefinedBehaviorSanitizer, fuzzers" "$ROOT/scripts/sanitize.sh" address
     stage "ThreadSanitizer" "$ROOT/scripts/sanitize.sh" thread
     stage "Windows x64 (MinGW-w64, under Wine)" "$ROOT/scripts/windows.sh"
+    if [ "${BOOMCURL_PACKAGES:-1}" != 0 ]; then
+        stage "packages: Windows installer and zip, Debian package, tarball" "$ROOT/scripts/packages-test.sh"
+    fi
 fi
 echo "==== all stages: $SECONDS s"
 exit $status

@@ -47,7 +47,7 @@ TEST(HostedEditor, Vst3OpensAndClosesInAWindow)
     const TempHome home;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, BOOMCURL_VST3_BUNDLE);
+    format.findAllTypesForFile(found, hosted::vst3Module());
     ASSERT_EQ(found.size(), 1);
     hosted::openAndCloseEditor(format, *found[0]);
 }

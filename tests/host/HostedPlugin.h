@@ -11,7 +11,15 @@
 // Helpers for tests that load the built plug-in through the framework's own plug-in hosting.
 namespace hosted
 {
-// A test with the built VST3 bundle found through the framework's VST3 hosting.
+// The VST3 the tests load: the build tree's (BOOMCURL_VST3_BUNDLE), or an installed copy named by the
+// environment variable BOOMCURL_VST3_MODULE.
+inline juce::String vst3Module()
+{
+    const auto installed = juce::SystemStats::getEnvironmentVariable("BOOMCURL_VST3_MODULE", {});
+    return installed.isNotEmpty() ? installed : juce::String(BOOMCURL_VST3_BUNDLE);
+}
+
+// A test with the VST3 found through the framework's VST3 hosting.
 class Vst3Fixture : public ::testing::Test
 {
 protected:
@@ -20,8 +28,8 @@ protected:
 
     void SetUp() override
     {
-        format.findAllTypesForFile(found, BOOMCURL_VST3_BUNDLE);
-        ASSERT_EQ(found.size(), 1) << "bundle " << BOOMCURL_VST3_BUNDLE;
+        format.findAllTypesForFile(found, vst3Module());
+        ASSERT_EQ(found.size(), 1) << "bundle " << vst3Module();
     }
 };
 

@@ -33,7 +33,7 @@ TEST(Vst3HostileStates, LoadPlayAndSaveClean)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, BOOMCURL_VST3_BUNDLE);
+    format.findAllTypesForFile(found, hosted::vst3Module());
     ASSERT_EQ(found.size(), 1);
     auto plugin = hosted::create(format, *found[0], 48000.0, 256);
     ASSERT_NE(plugin, nullptr);

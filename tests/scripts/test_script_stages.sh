@@ -38,11 +38,14 @@ mkdir -p "$work/windows-deps"
 
 fail=0
 # check <quick> <failing step> <expected exit status> <expected stage results, in order> <expected ctest runs>
+# The packages stage is left out (BOOMCURL_PACKAGES=0) unless PACKAGES=1 is set: without real build trees
+# there is nothing to package.
 check() {
     local quick=$1 step=$2 want_status=$3 want_stages=$4 want_tests=$5 status stages tests
     rm -rf "$work/tree"*
     : >"$work/calls"
     PATH="$work/bin:$PATH" STUB_LOG="$work/calls" STUB_FAIL="$step" BOOMCURL_QUICK="$quick" \
+        BOOMCURL_PACKAGES="${PACKAGES:-0}" \
         BOOMCURL_BUILD_DIR="$work/tree" BOOMCURL_JOBS=1 BOOMCURL_WINDOWS_DEPS="$work/windows-deps" \
         bash "$root/scripts/test.sh" >"$work/out" 2>&1
     status=$?
@@ -65,8 +68,12 @@ check 1 test      1 "FAILED "               1
 check 0 ""        0 "passed passed passed passed " 4
 check 0 build     1 "FAILED FAILED FAILED FAILED " 0
 check 0 test      1 "FAILED FAILED FAILED FAILED " 4
-
 # The thread stage selects its tests by label and fails if the label selects none.
 grep -q -- "-L ^thread\$ --no-tests=error" "$work/calls" ||
     { echo "FAIL: the thread stage does not select its tests by label"; fail=1; }
+# The packages stage comes last and stops when the build of what it packages fails.
+PACKAGES=1 check 0 build 1 "FAILED FAILED FAILED FAILED FAILED " 0
+grep '^==== ' "$work/out" | grep -v '^==== all stages' | tail -n 1 | grep -q '^==== packages' ||
+    { echo "FAIL: the packages stage is not the last"; fail=1; }
+
 exit $fail

@@ -4,11 +4,20 @@
 
 #include <windows.h>
 
+#include <iostream>
 #include <set>
 
 namespace
 {
-const juce::File module(BOOMCURL_VST3_BUNDLE);
+const juce::File module(hosted::vst3Module());
+
+// The file a loaded module was loaded from, as Windows names it.
+juce::String loadedFrom(HMODULE handle)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(handle, path, MAX_PATH);
+    return juce::String(path);
+}
 
 // The names in a loaded module's export table.
 std::set<std::string> exportedNames(HMODULE handle)
@@ -52,8 +61,10 @@ void runMessages(int milliseconds)
 juce::AudioBuffer<float> readWav(const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(file.createInputStream().release(), true));
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
     if (reader == nullptr)
         return {};
     juce::AudioBuffer<float> buffer((int)reader->numChannels, (int)reader->lengthInSamples);
@@ -81,6 +92,7 @@ TEST(WindowsModule, ExportsExactlyTheThreeEntryPoints)
 {
     auto* handle = LoadLibraryW(module.getFullPathName().toWideCharPointer());
     ASSERT_NE(handle, nullptr) << "error " << GetLastError();
+    std::cout << "module loaded from " << loadedFrom(handle) << std::endl;
     EXPECT_EQ(exportedNames(handle), (std::set<std::string>{"ExitDll", "GetPluginFactory", "InitDll"}));
 
     using EntryPoint = bool (*)();
