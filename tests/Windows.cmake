@@ -158,9 +158,10 @@ target_link_libraries(boomcurl_hosttests PRIVATE boomcurl_hostjuce GTest::gtest)
 target_include_directories(boomcurl_hosttests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
 target_compile_options(boomcurl_hosttests PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/support/WindowsCompat.h)
 # The framework's VST3 host finds a Windows module when given the DLL inside the bundle (given the bundle
-# folder, it finds nothing).
+# folder, it finds nothing). These tests also run on the installer's copy (BOOMCURL_INSTALLED_VST3_MODULE).
 target_compile_definitions(boomcurl_hosttests PRIVATE
     BOOMCURL_VST3_BUNDLE="${vst3_module_path}"
+    BOOMCURL_READS_INSTALLED_MODULE=1
     BOOMCURL_FUZZ_DIR="${fuzz_dir}"
     BOOMCURL_RENDER_EXE="${render_exe}"
     BOOMCURL_REFERENCE_DIR="${reference_dir}")

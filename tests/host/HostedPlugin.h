@@ -11,12 +11,17 @@
 // Helpers for tests that load the built plug-in through the framework's own plug-in hosting.
 namespace hosted
 {
-// The VST3 the tests load: the build tree's (BOOMCURL_VST3_BUNDLE), or an installed copy named by the
-// environment variable BOOMCURL_VST3_MODULE.
+// The VST3 the tests load: the build tree's (BOOMCURL_VST3_BUNDLE). The Windows host tests alone
+// (BOOMCURL_READS_INSTALLED_MODULE) take an installed copy instead when the environment variable
+// BOOMCURL_INSTALLED_VST3_MODULE names one; the Linux ones always load the build tree's.
 inline juce::String vst3Module()
 {
-    const auto installed = juce::SystemStats::getEnvironmentVariable("BOOMCURL_VST3_MODULE", {});
-    return installed.isNotEmpty() ? installed : juce::String(BOOMCURL_VST3_BUNDLE);
+#if BOOMCURL_READS_INSTALLED_MODULE
+    const auto installed = juce::SystemStats::getEnvironmentVariable("BOOMCURL_INSTALLED_VST3_MODULE", {});
+    if (installed.isNotEmpty())
+        return installed;
+#endif
+    return BOOMCURL_VST3_BUNDLE;
 }
 
 // A test with the VST3 found through the framework's VST3 hosting.

@@ -1,6 +1,8 @@
 // The built VST3 bundle loaded through the framework's VST3 hosting, as a DAW loads it.
 #include "host/HostedPlugin.h"
 
+#include <cstdlib>
+
 namespace
 {
 using Vst3Host = hosted::Vst3Fixture;
@@ -97,3 +99,18 @@ TEST_F(Vst3Host, OriginalProgramSoundsAsTheRenderer)
     ASSERT_NE(plugin, nullptr);
     hosted::expectOriginalSoundsAsTheRenderer(*plugin, 48000.0);
 }
+
+#if !BOOMCURL_READS_INSTALLED_MODULE
+// The Linux host tests load the build tree's module whatever the environment names: an installed copy
+// is for the Windows installer's run alone.
+TEST(Vst3Module, BuildTreesWhateverTheEnvironmentNames)
+{
+    const char* names[] = {"BOOMCURL_INSTALLED_VST3_MODULE", "BOOMCURL_VST3_MODULE"};
+    for (const auto* name : names)
+        ::setenv(name, "/usr/lib/vst3/BoomCurl.vst3", 1);
+    const auto loaded = hosted::vst3Module();
+    for (const auto* name : names)
+        ::unsetenv(name);
+    EXPECT_EQ(loaded, juce::String(BOOMCURL_VST3_BUNDLE));
+}
+#endif
