@@ -7,7 +7,7 @@
 #   BoomCurl-<version>-linux-x86_64.tar.gz the Linux bundles with install.sh, for other distributions
 # from the Release tree (build/) and the Windows tree (build-windows/). A tree that is there is reused (and
 # brought up to date); one that is missing is configured and built as the test command's stages do. The
-# packaging data is in packaging/. The first command that fails ends the script (common.sh).
+# packaging data is in packaging/. BOOMCURL_DIST_DIR names another folder for the files than dist/. The first command that fails ends the script (common.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # build TREE TARGET...: brings the targets up to date, the build's output in TREE.package.log.
@@ -28,14 +28,16 @@ version=$(cat "$BUILD/boomcurl-version.txt")
 linux="$BUILD/BoomCurl_artefacts/Release"
 windows="$WINDOWS_BUILD/BoomCurl_artefacts/Release"
 packaging="$ROOT/packaging"
-dist="$ROOT/dist"
+dist="${BOOMCURL_DIST_DIR:-$ROOT/dist}"
 # The dates inside the packages are the last commit's time, not the packaging run's.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || date +%s)}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-rm -rf "$dist"
 mkdir -p "$dist"
+# The release files of earlier runs go, and nothing else (BOOMCURL_DIST_DIR may name a folder of the user's).
+rm -f "$dist"/BoomCurl-*-win64-setup.exe "$dist"/BoomCurl-*-win64.zip "$dist"/boomcurl_*_amd64.deb \
+    "$dist"/BoomCurl-*-linux-x86_64.tar.gz
 
 # No dates in the PNGs; archives in name order, with the commit's time and root as owner.
 png() { convert "$1" -resize "$2x$2" -strip -define png:exclude-chunks=date,time "$3"; } # png IN SIZE OUT
@@ -44,6 +46,26 @@ tar_gz() { # tar_gz ARCHIVE FOLDER NAME
         gzip -9n >"$1"
 }
 stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
+
+# notices OUT [LIBRARIES]: the third-party notices: the Debian package's copyright file (the framework, the
+# SDKs and the fonts every binary holds), then for each library LIBRARIES names (packaging/windows/
+# static-libraries.txt: the Windows binaries link them statically) its Debian package's copyright file.
+notices() {
+    {
+        echo "BoomCurl $version: the work of others in its binaries, with their notices and licences."
+        echo "BoomCurl itself is under the GNU General Public License, version 3 (LICENSE)."
+        echo
+        echo "==== In every binary: the framework, the VST3 SDK, the LV2 libraries, the Inter fonts"
+        echo
+        cat "$packaging/debian/copyright"
+        [ $# -lt 2 ] || grep -v '^#' "$2" | while read -r library package; do
+            echo
+            echo "==== $library, linked into the Windows binaries (from Debian's $package, its copyright file)"
+            echo
+            cat "/usr/share/doc/$package/copyright"
+        done
+    } >"$1"
+}
 
 # Linux binaries without their symbols and the compiler's notes, as Debian ships them.
 strip_program() { strip --remove-section=.comment --remove-section=.note "$1"; }
@@ -72,6 +94,8 @@ mkdir -p "$stage"
 cp -r "$windows/VST3/BoomCurl.vst3" "$windows/Standalone/BoomCurl.exe" "$stage/"
 x86_64-w64-mingw32-strip "$stage/BoomCurl.exe" # the module is linked stripped; the app is not
 sed 's/$/\r/' "$ROOT/LICENSE" >"$stage/LICENSE.txt"
+notices "$work/notices" "$packaging/windows/static-libraries.txt"
+sed 's/$/\r/' "$work/notices" >"$stage/THIRD-PARTY.txt"
 stamp "$stage"
 (cd "$work" && find "BoomCurl-$version-win64" | LC_ALL=C sort | zip -q -X -9 "$dist/BoomCurl-$version-win64.zip" -@)
 
@@ -87,6 +111,7 @@ copy_linux_bundles "$work/$name" "$work/$name"
 cp "$linux/Standalone/BoomCurl" "$work/$name/BoomCurl"
 strip_program "$work/$name/BoomCurl"
 cp "$packaging/linux/install.sh" "$ROOT/LICENSE" "$work/$name/"
+notices "$work/$name/THIRD-PARTY.txt" # the Linux binaries link the system's libraries
 chmod -R u=rwX,go=rX "$work/$name"
 tar_gz "$dist/$name.tar.gz" "$work" "$name"
 

@@ -10,10 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/setup.sh" --windows --packages
 bash "$ROOT/scripts/package.sh"
 version=$(cat "$BUILD/boomcurl-version.txt")
-dist="$ROOT/dist"
-# The Windows host tests run on the installed module.
-cmake --build "$WINDOWS_BUILD" -j "$JOBS" --target boomcurl_hosttests >"$WINDOWS_BUILD.package.log" 2>&1 ||
-    { cat "$WINDOWS_BUILD.package.log"; exit 1; }
+dist="${BOOMCURL_DIST_DIR:-$ROOT/dist}"
 ensure_display
 
 status=0
@@ -31,6 +28,7 @@ check() {
         ;;
     esac
 }
+check "Windows zip" "$ROOT/tests/scripts/package_zip.sh" "$dist/BoomCurl-$version-win64.zip"
 check "tarball" "$ROOT/tests/scripts/package_tarball.sh" "$dist/BoomCurl-$version-linux-x86_64.tar.gz"
 check "Windows installer" "$ROOT/tests/scripts/package_windows_installer.sh" \
     "$dist/BoomCurl-$version-win64-setup.exe" "$WINDOWS_BUILD"

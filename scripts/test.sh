@@ -17,6 +17,13 @@ else
     bash "$ROOT/scripts/setup.sh"
 fi
 ensure_display # one X server for every stage's editor windows
+# An installed package (a user's, or one a killed run left) puts a copy in /usr/lib/vst3 and /usr/lib/lv2
+# where the real hosts look; the tests name the build tree's copies, the packages stage refuses to run
+# over it, and it is not removed here.
+if dpkg-query -W -f='${Status}' boomcurl 2>/dev/null | grep -q installed; then
+    echo "WARNING: the package boomcurl $(dpkg-query -W -f='${Version}' boomcurl) is installed: hosts may see its" \
+        "copies in /usr/lib/vst3 and /usr/lib/lv2, and the packages stage will fail; 'dpkg --purge boomcurl' removes it"
+fi
 
 status=0
 # Each stage is a script of its own, run as a separate bash process under common.sh's `set -euo pipefail`:

@@ -1,11 +1,11 @@
 ; The Windows installer, a 64-bit NSIS installer made on Linux by scripts/package.sh:
 ;   makensis -DVERSION=1.1.0 -DSTAGE=<folder> -DSIZE_KB=<n> -DOUTFILE=<setup.exe> BoomCurl.nsi
-; STAGE holds BoomCurl.vst3 (the bundle), BoomCurl.exe, LICENSE.txt and BoomCurl.ico. The VST3 goes where
+; STAGE holds BoomCurl.vst3 (the bundle), BoomCurl.exe, LICENSE.txt, THIRD-PARTY.txt and BoomCurl.ico. The VST3 goes where
 ; every Windows host looks (%CommonProgramFiles%\VST3), the Standalone into
 ; %ProgramFiles%\Quillon Sonic\BoomCurl with a Start-menu entry for all users, and the uninstaller is
 ; registered in Add/Remove Programs. Both run silently with /S. The uninstaller removes what the installer
 ; put there and nothing else: the user's presets (Documents\Quillon Sonic\BoomCurl\Presets) and settings
-; (AppData\BoomCurl) stay.
+; (AppData\BoomCurl) stay, and so does the shared VST3 folder. A reinstall goes where the last install went.
 Unicode true
 Target amd64-unicode
 !include "MUI2.nsh"
@@ -19,6 +19,7 @@ Target amd64-unicode
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 ManifestDPIAware true
 SetCompressor /SOLID lzma
@@ -60,6 +61,7 @@ Section "BoomCurl"
     SetOutPath "$INSTDIR"
     File "${STAGE}\${PRODUCT}.exe"
     File "${STAGE}\LICENSE.txt"
+    File "${STAGE}\THIRD-PARTY.txt"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
     CreateShortcut "${SHORTCUT}" "$INSTDIR\${PRODUCT}.exe"
 
@@ -81,10 +83,10 @@ Section "Uninstall"
     RMDir /r "${VST3_BUNDLE}"
     Delete "$INSTDIR\${PRODUCT}.exe"
     Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY.txt"
     Delete "$INSTDIR\Uninstall.exe"
-    ; Folders only once they are empty.
+    ; Folders only once they are empty; the VST3 folder is every plug-in's and stays.
     RMDir "$INSTDIR"
     RMDir "$PROGRAMFILES64\${COMPANY}"
-    RMDir "$COMMONFILES64\VST3"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

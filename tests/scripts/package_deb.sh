@@ -23,7 +23,10 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 if dpkg-query -W -f='${Status}' boomcurl 2>/dev/null | grep -q installed; then
-    echo "FAIL: boomcurl is installed on this machine already; the test installs and purges its own"
+    echo "FAIL: the package boomcurl $(dpkg-query -W -f='${Version}' boomcurl) was installed before this test" \
+        "(a user's, or one a killed run left), with $(dpkg -L boomcurl | wc -l) paths such as" \
+        "/usr/lib/vst3/BoomCurl.vst3; the test installs and purges its own and leaves that one alone:" \
+        "'dpkg --purge boomcurl' removes it"
     exit 1
 fi
 

@@ -3,7 +3,10 @@
 # afterwards): a silent install (/S) puts the VST3 module into the common VST3 folder, the Standalone into
 # Program Files with a Start-menu entry and registers the uninstaller; the Windows host tests load the
 # installed module from there; the silent uninstall removes every file the install made and its registry
-# entry, and leaves the preset and the settings the user saved before.
+# entry, and leaves the preset and the settings the user saved before, and the shared VST3 folder that was
+# there before. The third-party notices installed beside the Standalone cover what the binaries hold. A
+# reinstall goes into the folder the install before it was given. The host tests are built first when they
+# are older than their sources.
 #   package_windows_installer.sh <BoomCurl-…-win64-setup.exe> <Windows tree>
 # Runs on the X display in DISPLAY (the host tests open the editor).
 set -euo pipefail
@@ -14,6 +17,13 @@ version=$(cat "$tree/boomcurl-version.txt")
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\BoomCurl'
 module_dir='C:\Program Files\Common Files\VST3\BoomCurl.vst3\Contents\x86_64-win'
 module="$module_dir\\BoomCurl.vst3"
+
+here="$root/tests/scripts"
+if ! ninja -C "$tree" -n boomcurl_hosttests | grep -q '^ninja: no work to do'; then
+    echo "The Windows host tests are older than their sources: building them"
+    cmake --build "$tree" -j "${BOOMCURL_JOBS:-2}" --target boomcurl_hosttests >"$tree.hosttests.log" 2>&1 ||
+        { cat "$tree.hosttests.log"; echo "FAIL: building the Windows host tests"; exit 1; }
+fi
 
 work=$(mktemp -d)
 prefix="$work/prefix"
@@ -37,6 +47,20 @@ cp "$preset" "$work/preset.saved"
 cp "$settings" "$work/settings.saved"
 
 fail=0
+# A reinstall finds the folder the first install was given (/D), without being told again.
+run "$setup" /S '/D=C:\Studio\BoomCurl'
+settle
+run "$setup" /S
+settle
+[ -f "$c/Studio/BoomCurl/BoomCurl.exe" ] && [ ! -e "$c/Program Files/Quillon Sonic" ] ||
+    { echo "FAIL: the reinstall did not go into the folder of the install before it"; fail=1; }
+run 'C:\Studio\BoomCurl\Uninstall.exe' /S
+settle
+[ ! -e "$c/Studio/BoomCurl" ] || { echo "FAIL: the uninstall left C:\Studio\BoomCurl"; fail=1; }
+
+# The shared VST3 folder, there before the install (empty: the uninstall could take it for its own).
+vst3_folder="$c/Program Files/Common Files/VST3"
+mkdir -p "$vst3_folder"
 files >"$work/before"
 run "$setup" /S
 settle
@@ -44,12 +68,16 @@ files >"$work/after-install"
 LC_ALL=C comm -13 "$work/before" "$work/after-install" >"$work/installed"
 for want in "./Program Files/Common Files/VST3/BoomCurl.vst3/Contents/x86_64-win/BoomCurl.vst3" \
     "./Program Files/Quillon Sonic/BoomCurl/BoomCurl.exe" "./Program Files/Quillon Sonic/BoomCurl/Uninstall.exe" \
+    "./Program Files/Quillon Sonic/BoomCurl/THIRD-PARTY.txt" \
     "./ProgramData/Microsoft/Windows/Start Menu/Programs/BoomCurl.lnk"; do
     grep -qxF "$want" "$work/installed" || { echo "FAIL: the install made no $want"; fail=1; }
 done
 cmp -s "$tree/BoomCurl_artefacts/Release/VST3/BoomCurl.vst3/Contents/x86_64-win/BoomCurl.vst3" \
     "$c/Program Files/Common Files/VST3/BoomCurl.vst3/Contents/x86_64-win/BoomCurl.vst3" ||
     { echo "FAIL: the installed module is not the built one"; fail=1; }
+bash "$here/package_notices.sh" "$c/Program Files/Quillon Sonic/BoomCurl/THIRD-PARTY.txt" \
+    "$c/Program Files/Quillon Sonic/BoomCurl/BoomCurl.exe" \
+    "$c/Program Files/Common Files/VST3/BoomCurl.vst3/Contents/x86_64-win/BoomCurl.vst3" || fail=1
 run reg query "$key" >"$work/entry" 2>&1 || true
 for want in "DisplayName.*BoomCurl" "DisplayVersion.*$version" "Publisher.*Quillon Sonic" \
     'UninstallString.*"C:\\Program Files\\Quillon Sonic\\BoomCurl\\Uninstall.exe"' 'QuietUninstallString.* /S'; do
@@ -58,7 +86,7 @@ done
 
 # The Windows host tests on the installed module: its exports and imports, the framework's VST3 host
 # (identity, parameters, programs, state, sound against the Linux renderer), the editor in a host window.
-BOOMCURL_VST3_MODULE="$module" run "$tree/tests/boomcurl_hosttests.exe" \
+BOOMCURL_INSTALLED_VST3_MODULE="$module" run "$tree/tests/boomcurl_hosttests.exe" \
     --gtest_filter='WindowsModule.*:WindowsHost.*:Vst3Host.*' >"$work/hosttests" 2>&1 || fail=1
 grep -F "module loaded from $module" "$work/hosttests" >/dev/null ||
     { fail=1; echo "FAIL: the host tests did not load $module"; }
@@ -78,6 +106,7 @@ if run reg query "$key" >/dev/null 2>&1; then
     echo "FAIL: the uninstall left the registry entry $key"
     fail=1
 fi
+[ -d "$vst3_folder" ] || { echo "FAIL: the uninstall removed the shared VST3 folder"; fail=1; }
 cmp -s "$preset" "$work/preset.saved" || { echo "FAIL: the uninstall touched the user's preset"; fail=1; }
 cmp -s "$settings" "$work/settings.saved" || { echo "FAIL: the uninstall touched the user's settings"; fail=1; }
 [ $fail -eq 0 ] && echo "ok: installed $(wc -l <"$work/installed") files and folders, the host tests passed on" \
