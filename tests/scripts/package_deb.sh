@@ -2,7 +2,8 @@
 # The Debian package: lintian reports no error on it (its full output is printed), and installed for real
 # with apt-get (which resolves Depends) lilv lists the LV2 from /usr/lib/lv2, Ardour's VST3 scanner takes
 # the VST3 in /usr/lib/vst3 and /usr/bin/boomcurl-render runs; `dpkg --purge` then leaves none of its
-# files. The purge runs whatever happens. Installing needs root: without it the install is skipped, which
+# files. The purge runs whatever happens. Before that, the desktop entry's StartupWMClass is checked against
+# the window the package's Standalone opens (on the X display in DISPLAY). Installing needs root: without it the install is skipped, which
 # the script says, and it exits with 77.
 # While the package is installed, every host on the machine can see it: the test command runs this last,
 # and every other test loads the plug-in from the build tree by its path.
@@ -17,6 +18,28 @@ report=$(lintian --fail-on error --display-info --pedantic "$deb" 2>&1) || statu
 echo "lintian $(basename "$deb") (with its informational and pedantic tags):"
 grep -v '^running with root privileges' <<<"$report" || true
 [ $status -eq 0 ] || { echo "FAIL: lintian reports errors"; exit 1; }
+
+# The desktop entry's StartupWMClass is the class of the Standalone's window (the desktop matches the two to
+# put the running app under its menu entry and icon): the package's own app, unpacked, on the X display in
+# DISPLAY, in a home of its own.
+unpacked=$(mktemp -d)
+app_pid=""
+trap 'kill $app_pid 2>/dev/null || true; rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+class=$(sed -n 's/^StartupWMClass=//p' "$unpacked/usr/share/applications/boomcurl.desktop")
+mkdir "$unpacked/home"
+HOME="$unpacked/home" "$unpacked/usr/bin/boomcurl" >/dev/null 2>&1 &
+app_pid=$!
+window=$(timeout 120 xdotool search --sync --pid "$app_pid" | head -1) || true
+shown=$(xprop -id "${window:-0}" WM_CLASS 2>/dev/null | sed -n 's/.*= "[^"]*", "\(.*\)"$/\1/p')
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+rm -rf "$unpacked"
+trap - EXIT
+[ -n "$class" ] && [ "$shown" = "$class" ] ||
+    { echo "FAIL: the desktop entry's StartupWMClass is \"$class\", the Standalone's window class \"$shown\""; exit 1; }
+echo "ok: the desktop entry's StartupWMClass is the Standalone's window class ($class)"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIPPED: installing the package needs root"
