@@ -5,8 +5,8 @@
 # installed module from there; the silent uninstall removes every file the install made and its registry
 # entry, and leaves the preset and the settings the user saved before, and the shared VST3 folder that was
 # there before. The third-party notices installed beside the Standalone cover what the binaries hold. A
-# reinstall goes into the folder the install before it was given. The host tests are built first when they
-# are older than their sources.
+# reinstall goes into the folder the install before it was given. The host tests are brought up to date
+# first.
 #   package_windows_installer.sh <BoomCurl-…-win64-setup.exe> <Windows tree>
 # Runs on the X display in DISPLAY (the host tests open the editor).
 set -euo pipefail
@@ -19,11 +19,14 @@ module_dir='C:\Program Files\Common Files\VST3\BoomCurl.vst3\Contents\x86_64-win
 module="$module_dir\\BoomCurl.vst3"
 
 here="$root/tests/scripts"
-if ! ninja -C "$tree" -n boomcurl_hosttests | grep -q '^ninja: no work to do'; then
-    echo "The Windows host tests are older than their sources: building them"
-    cmake --build "$tree" -j "${BOOMCURL_JOBS:-2}" --target boomcurl_hosttests >"$tree.hosttests.log" 2>&1 ||
-        { cat "$tree.hosttests.log"; echo "FAIL: building the Windows host tests"; exit 1; }
-fi
+# The host tests brought up to date first (the build does nothing when they are), saying so when they were
+# older than their sources.
+hosttests="$tree/tests/boomcurl_hosttests.exe"
+built=$(stat -c %Y "$hosttests" 2>/dev/null || echo none)
+cmake --build "$tree" -j "${BOOMCURL_JOBS:-2}" --target boomcurl_hosttests >"$tree.hosttests.log" 2>&1 ||
+    { cat "$tree.hosttests.log"; echo "FAIL: building the Windows host tests"; exit 1; }
+[ "$(stat -c %Y "$hosttests")" = "$built" ] ||
+    echo "The Windows host tests were older than their sources (or missing): built them again"
 
 work=$(mktemp -d)
 prefix="$work/prefix"
