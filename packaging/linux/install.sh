@@ -74,12 +74,14 @@ done
 mkdir -p "$(dirname "$list")"
 printf '%s' "$above" >"$list"
 
+# On the way out after a failure: what was installed, and how to remove it.
 failed() {
+    [ $? -ne 0 ] || return 0
     echo "install.sh: the install failed partway. What it had installed (listed in $list):" >&2
     cut -c3- "$list" >&2
     echo "\"$0 --uninstall\" removes it." >&2
 }
-trap 'status=$?; [ $status -eq 0 ] || failed' EXIT
+trap failed EXIT
 mkdirs "$HOME/.vst3"
 copy "$here/BoomCurl.vst3" "$HOME/.vst3/BoomCurl.vst3"
 mkdirs "$HOME/.lv2"
