@@ -23,8 +23,8 @@ here="$root/tests/scripts"
 # older than their sources.
 hosttests="$tree/tests/boomcurl_hosttests.exe"
 built=$(stat -c %Y "$hosttests" 2>/dev/null || echo none)
-cmake --build "$tree" -j "${BOOMCURL_JOBS:-2}" --target boomcurl_hosttests >"$tree.hosttests.log" 2>&1 ||
-    { cat "$tree.hosttests.log"; echo "FAIL: building the Windows host tests"; exit 1; }
+cmake --build "$tree" -j "${BOOMCURL_JOBS:-2}" --target boomcurl_hosttests >"$tree.package.log" 2>&1 ||
+    { cat "$tree.package.log"; echo "FAIL: building the Windows host tests"; exit 1; }
 [ "$(stat -c %Y "$hosttests")" = "$built" ] ||
     echo "The Windows host tests were older than their sources (or missing): built them again"
 
