@@ -55,7 +55,8 @@ void firStage(benchmark::State& state)
     const bool down = state.range(1) != 0;
     const OnPath path(state, 2);
     const float width = k == 0 ? 0.5f : 1.0f;
-    FirHalfBandStage stage(0.10f * width, -90.0f + 10.0f * (float)k, 0.12f * width, -75.0f + 10.0f * (float)k);
+    FirHalfBandStage stage(0.10f * width, -90.0f + 10.0f * (float)k, 0.12f * width,
+                           -75.0f + 10.0f * (float)k);
     const int n = 512 << k;
     stage.prepare(n);
     const auto x = noise(2 * n);
@@ -172,6 +173,8 @@ void lowLatencySplit(benchmark::State& state)
 BENCHMARK(firStage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})->ArgNames({"stage", "down", "vector"});
 BENCHMARK(firOversamplerPaths)->ArgsProduct({{512, 64}, {0, 1}})->ArgNames({"block", "vector"});
 BENCHMARK(iirOversamplerPaths)->ArgsProduct({{512, 64}, {0, 1}})->ArgNames({"block", "vector"});
-BENCHMARK(linearPhaseSplit)->ArgsProduct({{256, 64}, {0, 1}, {0, 1}})->ArgNames({"block", "moving", "vector"});
+BENCHMARK(linearPhaseSplit)
+    ->ArgsProduct({{256, 64}, {0, 1}, {0, 1}})
+    ->ArgNames({"block", "moving", "vector"});
 BENCHMARK(realFftPair);
 BENCHMARK(lowLatencySplit)->ArgsProduct({{512, 64}, {0, 1}})->ArgNames({"block", "vector"});
