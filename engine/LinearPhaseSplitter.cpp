@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+#include <immintrin.h>
+#endif
+
 namespace boomcurl
 {
 namespace
@@ -32,7 +36,7 @@ BOOMCURL_VECTOR_CLONES void multiplyAddPair(float* __restrict lr, float* __restr
 }
 
 // 256-term dot product. Eight independent partial sums let the compiler keep the loop in vector registers.
-BOOMCURL_VECTOR_CLONES float dot256(const float* __restrict a, const float* __restrict x) noexcept
+float dot256(const float* __restrict a, const float* __restrict x) noexcept
 {
     float partial[8] = {};
     for (int i = 0; i < headLength; i += 8)
@@ -41,6 +45,56 @@ BOOMCURL_VECTOR_CLONES float dot256(const float* __restrict a, const float* __re
     return ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
            ((partial[2] + partial[6]) + (partial[3] + partial[7]));
 }
+
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+BOOMCURL_X86_64_V3 inline float sum8(__m256 v) noexcept
+{
+    const __m128 four = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
+    return _mm_cvtss_f32(_mm_add_ss(two, _mm_movehdup_ps(two)));
+}
+
+// The low-pass and the high-pass head dot products over the same 256 inputs at once (the inputs are
+// loaded once for both), in four accumulators each so that the multiply-adds overlap.
+BOOMCURL_X86_64_V3 void dot256PairV3(const float* low, const float* high, const float* x, float& lo,
+                                     float& hi) noexcept
+{
+    __m256 l[4], h[4];
+    for (int a = 0; a < 4; ++a)
+        l[a] = h[a] = _mm256_setzero_ps();
+    for (int i = 0; i < headLength; i += 32)
+        for (int a = 0; a < 4; ++a)
+        {
+            const __m256 v = _mm256_loadu_ps(x + i + 8 * a);
+            l[a] = _mm256_fmadd_ps(_mm256_loadu_ps(low + i + 8 * a), v, l[a]);
+            h[a] = _mm256_fmadd_ps(_mm256_loadu_ps(high + i + 8 * a), v, h[a]);
+        }
+    lo = sum8(_mm256_add_ps(_mm256_add_ps(l[0], l[1]), _mm256_add_ps(l[2], l[3])));
+    hi = sum8(_mm256_add_ps(_mm256_add_ps(h[0], h[1]), _mm256_add_ps(h[2], h[3])));
+}
+
+// Both filters' head dot products for two channels at once: the heads are loaded once for both channels.
+BOOMCURL_X86_64_V3 void dot256QuadV3(const float* low, const float* high, const float* xA, const float* xB,
+                                     float* out) noexcept
+{
+    __m256 acc[8];
+    for (auto& a : acc)
+        a = _mm256_setzero_ps();
+    for (int i = 0; i < headLength; i += 16)
+        for (int a = 0; a < 2; ++a)
+        {
+            const int j = i + 8 * a;
+            const __m256 l = _mm256_loadu_ps(low + j), h = _mm256_loadu_ps(high + j);
+            const __m256 va = _mm256_loadu_ps(xA + j), vb = _mm256_loadu_ps(xB + j);
+            acc[4 * a + 0] = _mm256_fmadd_ps(l, va, acc[4 * a + 0]);
+            acc[4 * a + 1] = _mm256_fmadd_ps(h, va, acc[4 * a + 1]);
+            acc[4 * a + 2] = _mm256_fmadd_ps(l, vb, acc[4 * a + 2]);
+            acc[4 * a + 3] = _mm256_fmadd_ps(h, vb, acc[4 * a + 3]);
+        }
+    for (int k = 0; k < 4; ++k)
+        out[k] = sum8(_mm256_add_ps(acc[k], acc[4 + k]));
+}
+#endif
 
 // The same for two channels at once: the kernel spectra are loaded once for both.
 BOOMCURL_VECTOR_CLONES void multiplyAddTwoChannels(float* __restrict accA, float* __restrict accB,
@@ -127,7 +181,21 @@ void LinearPhaseSplitter::setTargetPosition(float position) noexcept
 float LinearPhaseSplitter::headDot(const float* reversedHead, int s) const noexcept
 {
     // The latest 256 inputs are history[s + 1 .. s + 256], oldest first.
-    return BOOMCURL_VECTOR_CALL(dot256)(reversedHead, history.data() + s + 1);
+    return dot256(reversedHead, history.data() + s + 1);
+}
+
+void LinearPhaseSplitter::headDots(const float* reversedLow, const float* reversedHigh, int s, float& lo,
+                                   float& hi) const noexcept
+{
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+    if (vector::takeV3())
+    {
+        dot256PairV3(reversedLow, reversedHigh, history.data() + s + 1, lo, hi);
+        return;
+    }
+#endif
+    lo = headDot(reversedLow, s);
+    hi = headDot(reversedHigh, s);
 }
 
 float LinearPhaseSplitter::weight(int kernel, int s) const noexcept
@@ -165,8 +233,9 @@ void LinearPhaseSplitter::processSample(float x, float& low, float& high) noexce
     float lo = 0.0f, hi = 0.0f;
     if (!moving)
     {
-        lo = headDot(blendedHeads.data(), s) + tailOut[(size_t)s];
-        hi = headDot(blendedHeads.data() + headLength, s) + tailOut[(size_t)(blockLength + s)];
+        headDots(blendedHeads.data(), blendedHeads.data() + headLength, s, lo, hi);
+        lo += tailOut[(size_t)s];
+        hi += tailOut[(size_t)(blockLength + s)];
     }
     else
     {
@@ -175,18 +244,49 @@ void LinearPhaseSplitter::processSample(float x, float& low, float& high) noexce
             const float w = weight(k, s);
             const auto* heads = reversedHeads.data() + (size_t)k * 2 * headLength;
             const auto* tails = tailOut.data() + (size_t)(k - lowest) * 2 * blockLength;
-            lo += w * (headDot(heads, s) + tails[s]);
-            hi += w * (headDot(heads + headLength, s) + tails[blockLength + s]);
+            float headLow = 0.0f, headHigh = 0.0f;
+            headDots(heads, heads + headLength, s, headLow, headHigh);
+            lo += w * (headLow + tails[s]);
+            hi += w * (headHigh + tails[blockLength + s]);
         }
     }
     low = lo;
     high = hi;
+    finishSample();
+}
 
+void LinearPhaseSplitter::finishSample() noexcept
+{
     if (++positionInBlock == blockLength)
     {
         transformHistory(newSpectrum.data());
         finishBlock(newSpectrum.data());
     }
+}
+
+bool LinearPhaseSplitter::processSteadySamplePair(LinearPhaseSplitter& a, LinearPhaseSplitter& b, float xA,
+                                                  float xB, float* out) noexcept
+{
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+    // In step and steady: both channels use the same blended heads.
+    if (a.moving || !vector::takeV3())
+        return false;
+    const int s = a.positionInBlock;
+    a.history[(size_t)(blockLength + s)] = xA;
+    b.history[(size_t)(blockLength + s)] = xB;
+    dot256QuadV3(a.blendedHeads.data(), a.blendedHeads.data() + headLength, a.history.data() + s + 1,
+                 b.history.data() + s + 1, out);
+    out[0] += a.tailOut[(size_t)s];
+    out[1] += a.tailOut[(size_t)(blockLength + s)];
+    out[2] += b.tailOut[(size_t)s];
+    out[3] += b.tailOut[(size_t)(blockLength + s)];
+    a.finishSample();
+    b.finishSample();
+    return true;
+#else
+    juce::ignoreUnused(a, b, xA, xB, out);
+    return false;
+#endif
 }
 
 void LinearPhaseSplitter::processWholeBlock(const float* input, float* low, float* high) noexcept
@@ -278,8 +378,19 @@ void LinearPhaseSplitter::processStereo(LinearPhaseSplitter& a, LinearPhaseSplit
         {
             if (a.tailsPending)
                 computeTailsFor(pair, 2);
-            a.processSample(inA[i], lowA[i], highA[i]);
-            b.processSample(inB[i], lowB[i], highB[i]);
+            float out[4];
+            if (processSteadySamplePair(a, b, inA[i], inB[i], out))
+            {
+                lowA[i] = out[0];
+                highA[i] = out[1];
+                lowB[i] = out[2];
+                highB[i] = out[3];
+            }
+            else
+            {
+                a.processSample(inA[i], lowA[i], highA[i]);
+                b.processSample(inB[i], lowB[i], highB[i]);
+            }
             ++i;
         }
     }
@@ -417,7 +528,7 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
     {
         if (count == 2)
             BOOMCURL_VECTOR_CALL(multiplyAddTwoChannels)
-            (s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
+        (s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
         else
         {
             float* a = s[0]->acc.data();

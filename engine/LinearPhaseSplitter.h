@@ -55,6 +55,11 @@ private:
     static void computeTailsFor(LinearPhaseSplitter* const* splitters, int count) noexcept;
     bool inStepWith(const LinearPhaseSplitter& other) const noexcept;
     void processSample(float x, float& low, float& high) noexcept;
+    void finishSample() noexcept; // moves on by one sample, completing the block after the last
+    // One sample of two channels in step through the vector path, when steady and where the processor has
+    // it (out: low A, high A, low B, high B); false leaves everything to processSample.
+    static bool processSteadySamplePair(LinearPhaseSplitter& a, LinearPhaseSplitter& b, float xA, float xB,
+                                        float* out) noexcept;
 
     void transformHistory(float* row) noexcept;
     void finishBlock(const float* newestSpectrum) noexcept;
@@ -73,6 +78,9 @@ private:
                                  float* const* outHigh) noexcept;
     void inverseTransform(const float* re, const float* im, float* out) noexcept;
     float headDot(const float* reversedHead, int s) const noexcept;
+    // Both filters' head dot products at position s.
+    void headDots(const float* reversedLow, const float* reversedHigh, int s, float& lo,
+                  float& hi) const noexcept;
     float weight(int kernel, int s) const noexcept;
 
     std::shared_ptr<const SplitterKernelTable> table;
