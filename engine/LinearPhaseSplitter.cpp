@@ -14,11 +14,9 @@ namespace
 constexpr int headLength = SplitterKernelTable::headLength;
 constexpr int numBins = SplitterKernelTable::numBins;
 
-// acc += a·x and acc2 += b·x over one spectrum (split re/im), for both filters at once. Built for the
-// baseline and, picked at load time where the processor has them, for AVX2 with FMA (x86-64-v3).
-BOOMCURL_VECTOR_CLONES void multiplyAddPair(float* __restrict lr, float* __restrict li, float* __restrict hr,
-                                            float* __restrict hi, const float* __restrict a,
-                                            const float* __restrict b, const float* __restrict x) noexcept
+// acc += a·x and acc2 += b·x over one spectrum (split re/im), for both filters at once.
+void multiplyAddPair(float* __restrict lr, float* __restrict li, float* __restrict hr, float* __restrict hi,
+                     const float* __restrict a, const float* __restrict b, const float* __restrict x) noexcept
 {
     const float* xr = x;
     const float* xi = x + numBins;
@@ -96,11 +94,84 @@ BOOMCURL_X86_64_V3 void dot256QuadV3(const float* low, const float* high, const 
 }
 #endif
 
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+constexpr bool builtWithVectorPaths = true;
+
+// The spectrum multiply-add of the vector path. terms[4t .. 4t + 3] are term t's low-pass and high-pass
+// kernel spectra and the input spectra of channels A and B (B null for one channel); accA (and accB)
+// receive the sums over the terms: low re | low im | high re | high im. Four terms at a time over every
+// group of eight bins, summed in registers between one load and one store of the accumulators: a few
+// streams in order, which the hardware fetches ahead, and a quarter of the accumulator traffic.
+BOOMCURL_X86_64_V3 void multiplyAddTermsV3(const float* const* terms, int numTerms, float* accA,
+                                           float* accB) noexcept
+{
+    constexpr int im = numBins;
+    constexpr int group = 4;
+    for (int first = 0; first < numTerms; first += group)
+    {
+        const int count = std::min(group, numTerms - first);
+        for (int j = 0; j + 8 <= numBins; j += 8)
+        {
+            __m256 a[4], b[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                a[k] = first == 0 ? _mm256_setzero_ps() : _mm256_loadu_ps(accA + k * numBins + j);
+                b[k] = first == 0 || accB == nullptr ? _mm256_setzero_ps()
+                                                     : _mm256_loadu_ps(accB + k * numBins + j);
+            }
+            for (int t = first; t < first + count; ++t)
+            {
+                const float* const* term = terms + 4 * t;
+                const __m256 lr = _mm256_loadu_ps(term[0] + j), li = _mm256_loadu_ps(term[0] + im + j);
+                const __m256 hr = _mm256_loadu_ps(term[1] + j), hi = _mm256_loadu_ps(term[1] + im + j);
+                const __m256 xr = _mm256_loadu_ps(term[2] + j), xi = _mm256_loadu_ps(term[2] + im + j);
+                a[0] = _mm256_fnmadd_ps(li, xi, _mm256_fmadd_ps(lr, xr, a[0]));
+                a[1] = _mm256_fmadd_ps(li, xr, _mm256_fmadd_ps(lr, xi, a[1]));
+                a[2] = _mm256_fnmadd_ps(hi, xi, _mm256_fmadd_ps(hr, xr, a[2]));
+                a[3] = _mm256_fmadd_ps(hi, xr, _mm256_fmadd_ps(hr, xi, a[3]));
+                if (accB != nullptr)
+                {
+                    const __m256 yr = _mm256_loadu_ps(term[3] + j), yi = _mm256_loadu_ps(term[3] + im + j);
+                    b[0] = _mm256_fnmadd_ps(li, yi, _mm256_fmadd_ps(lr, yr, b[0]));
+                    b[1] = _mm256_fmadd_ps(li, yr, _mm256_fmadd_ps(lr, yi, b[1]));
+                    b[2] = _mm256_fnmadd_ps(hi, yi, _mm256_fmadd_ps(hr, yr, b[2]));
+                    b[3] = _mm256_fmadd_ps(hi, yr, _mm256_fmadd_ps(hr, yi, b[3]));
+                }
+            }
+            for (int k = 0; k < 4; ++k)
+                _mm256_storeu_ps(accA + k * numBins + j, a[k]);
+            if (accB != nullptr)
+                for (int k = 0; k < 4; ++k)
+                    _mm256_storeu_ps(accB + k * numBins + j, b[k]);
+        }
+    }
+    // The last bin (Nyquist) on its own.
+    for (int j = numBins - numBins % 8; j < numBins; ++j)
+        for (int c = 0; c < (accB != nullptr ? 2 : 1); ++c)
+        {
+            float sums[4] = {};
+            for (int t = 0; t < numTerms; ++t)
+            {
+                const float* const* term = terms + 4 * t;
+                const float xr = term[2 + c][j], xi = term[2 + c][im + j];
+                sums[0] += term[0][j] * xr - term[0][im + j] * xi;
+                sums[1] += term[0][j] * xi + term[0][im + j] * xr;
+                sums[2] += term[1][j] * xr - term[1][im + j] * xi;
+                sums[3] += term[1][j] * xi + term[1][im + j] * xr;
+            }
+            float* acc = c == 0 ? accA : accB;
+            for (int k = 0; k < 4; ++k)
+                acc[k * numBins + j] = sums[k];
+        }
+}
+#else
+constexpr bool builtWithVectorPaths = false;
+#endif
+
 // The same for two channels at once: the kernel spectra are loaded once for both.
-BOOMCURL_VECTOR_CLONES void multiplyAddTwoChannels(float* __restrict accA, float* __restrict accB,
-                                                   const float* __restrict a, const float* __restrict b,
-                                                   const float* __restrict xA,
-                                                   const float* __restrict xB) noexcept
+void multiplyAddTwoChannels(float* __restrict accA, float* __restrict accB, const float* __restrict a,
+                            const float* __restrict b, const float* __restrict xA,
+                            const float* __restrict xB) noexcept
 {
     float* alr = accA;
     float* ali = accA + numBins;
@@ -137,6 +208,7 @@ void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> ker
     spectra.assign((size_t)numPartitions * rowSize, 0.0f);
     newSpectrum.assign(rowSize, 0.0f);
     acc.assign(4 * numBins, 0.0f);
+    terms.assign(4 * ((size_t)numPartitions + 1), nullptr);
     blendedHeads.assign(2 * headLength, 0.0f);
     blendedHeadSpectra.assign(2 * rowSize, 0.0f);
     blendedTails.assign((size_t)2 * (size_t)numPartitions * rowSize, 0.0f);
@@ -524,16 +596,25 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
     for (int c = 0; c < count; ++c)
         std::fill(s[c]->acc.begin(), s[c]->acc.end(), 0.0f);
 
+    // The vector path gathers the terms first and runs them bin group by bin group (see multiplyAddTermsV3).
+    const bool gather = vector::takeV3() && builtWithVectorPaths;
+    int numTerms = 0;
     const auto multiplyAdd = [&](const float* low, const float* high, const float* const* x)
     {
-        if (count == 2)
-            BOOMCURL_VECTOR_CALL(multiplyAddTwoChannels)
-        (s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
+        if (gather)
+        {
+            const float** t = s[0]->terms.data() + 4 * numTerms++;
+            t[0] = low;
+            t[1] = high;
+            t[2] = x[0];
+            t[3] = count == 2 ? x[1] : nullptr;
+        }
+        else if (count == 2)
+            multiplyAddTwoChannels(s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
         else
         {
             float* a = s[0]->acc.data();
-            BOOMCURL_VECTOR_CALL(multiplyAddPair)
-            (a, a + numBins, a + 2 * numBins, a + 3 * numBins, low, high, x[0]);
+            multiplyAddPair(a, a + numBins, a + 2 * numBins, a + 3 * numBins, low, high, x[0]);
         }
     };
 
@@ -558,6 +639,11 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
             multiplyAdd(first.table->tailReal(kernel, SplitterKernelTable::lowPass, p),
                         first.table->tailReal(kernel, SplitterKernelTable::highPass, p), x);
     }
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+    if (gather)
+        multiplyAddTermsV3(s[0]->terms.data(), numTerms, s[0]->acc.data(),
+                           count == 2 ? s[1]->acc.data() : nullptr);
+#endif
 
     for (int c = 0; c < count; ++c)
     {

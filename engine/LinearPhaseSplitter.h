@@ -90,8 +90,9 @@ private:
     std::vector<float> history; // 512: previous block, then the block being filled
     std::vector<float> spectra; // ring of P input spectra, newest first from newestRow
     int newestRow = 0;
-    std::vector<float> newSpectrum; // spectrum of the block just completed (whole-block path)
-    std::vector<float> acc;         // low re | low im | high re | high im
+    std::vector<float> newSpectrum;  // spectrum of the block just completed (whole-block path)
+    std::vector<float> acc;          // low re | low im | high re | high im
+    std::vector<const float*> terms; // the vector path's multiply-add terms: 4 spectra each, head and tails
 
     std::vector<float> reversedHeads;      // [kernel][filter][256], reversed for a forward dot product
     std::vector<float> blendedHeads;       // [filter][256], reversed
