@@ -71,26 +71,44 @@ BOOMCURL_X86_64_V3 void dot256PairV3(const float* low, const float* high, const 
     hi = sum8(_mm256_add_ps(_mm256_add_ps(h[0], h[1]), _mm256_add_ps(h[2], h[3])));
 }
 
-// Both filters' head dot products for two channels at once: the heads are loaded once for both channels.
-BOOMCURL_X86_64_V3 void dot256QuadV3(const float* low, const float* high, const float* xA, const float* xB,
-                                     float* out) noexcept
+// Both filters' head outputs for `count`·8 consecutive positions: out[s] = Σ_t head[t]·x[s + t] with x the
+// history one past the oldest input of position 0. Tap by tap over registers of outputs, so that nothing
+// needs a horizontal sum.
+template <int count>
+BOOMCURL_X86_64_V3 inline void headBlockV3(const float* low, const float* high, const float* x, float* outLow,
+                                           float* outHigh) noexcept
 {
-    __m256 acc[8];
-    for (auto& a : acc)
-        a = _mm256_setzero_ps();
-    for (int i = 0; i < headLength; i += 16)
-        for (int a = 0; a < 2; ++a)
+    __m256 l[count], h[count];
+    for (int v = 0; v < count; ++v)
+        l[v] = h[v] = _mm256_setzero_ps();
+    for (int t = 0; t < headLength; ++t)
+    {
+        const __m256 gl = _mm256_broadcast_ss(low + t), gh = _mm256_broadcast_ss(high + t);
+        for (int v = 0; v < count; ++v)
         {
-            const int j = i + 8 * a;
-            const __m256 l = _mm256_loadu_ps(low + j), h = _mm256_loadu_ps(high + j);
-            const __m256 va = _mm256_loadu_ps(xA + j), vb = _mm256_loadu_ps(xB + j);
-            acc[4 * a + 0] = _mm256_fmadd_ps(l, va, acc[4 * a + 0]);
-            acc[4 * a + 1] = _mm256_fmadd_ps(h, va, acc[4 * a + 1]);
-            acc[4 * a + 2] = _mm256_fmadd_ps(l, vb, acc[4 * a + 2]);
-            acc[4 * a + 3] = _mm256_fmadd_ps(h, vb, acc[4 * a + 3]);
+            const __m256 xv = _mm256_loadu_ps(x + t + 8 * v);
+            l[v] = _mm256_fmadd_ps(gl, xv, l[v]);
+            h[v] = _mm256_fmadd_ps(gh, xv, h[v]);
         }
-    for (int k = 0; k < 4; ++k)
-        out[k] = sum8(_mm256_add_ps(acc[k], acc[4 + k]));
+    }
+    for (int v = 0; v < count; ++v)
+    {
+        _mm256_storeu_ps(outLow + 8 * v, l[v]);
+        _mm256_storeu_ps(outHigh + 8 * v, h[v]);
+    }
+}
+
+// The head outputs of r consecutive positions from x (as above): 32, then 8 at a time, then one by one.
+BOOMCURL_X86_64_V3 void headRunV3(const float* low, const float* high, const float* x, float* outLow,
+                                  float* outHigh, int r) noexcept
+{
+    int s = 0;
+    for (; s + 32 <= r; s += 32)
+        headBlockV3<4>(low, high, x + s, outLow + s, outHigh + s);
+    for (; s + 8 <= r; s += 8)
+        headBlockV3<1>(low, high, x + s, outLow + s, outHigh + s);
+    for (; s < r; ++s)
+        dot256PairV3(low, high, x + s, outLow[s], outHigh[s]);
 }
 #endif
 
@@ -288,8 +306,16 @@ void LinearPhaseSplitter::process(const float* input, float* low, float* high, i
         }
         else
         {
-            processSample(input[i], low[i], high[i]);
-            ++i;
+            if (tailsPending)
+                computeTails();
+            const int r = std::min(n - i, blockLength - positionInBlock);
+            if (processSteadyRun(input + i, low + i, high + i, r))
+                i += r;
+            else
+            {
+                processSample(input[i], low[i], high[i]);
+                ++i;
+            }
         }
     }
 }
@@ -336,27 +362,25 @@ void LinearPhaseSplitter::finishSample() noexcept
     }
 }
 
-bool LinearPhaseSplitter::processSteadySamplePair(LinearPhaseSplitter& a, LinearPhaseSplitter& b, float xA,
-                                                  float xB, float* out) noexcept
+bool LinearPhaseSplitter::processSteadyRun(const float* input, float* low, float* high, int r) noexcept
 {
 #if defined(BOOMCURL_HAS_VECTOR_CLONES)
-    // In step and steady: both channels use the same blended heads.
-    if (a.moving || !vector::takeV3())
+    // Steady: every position of the run uses the blended heads, so the run goes through as one block.
+    if (moving || !vector::takeV3())
         return false;
-    const int s = a.positionInBlock;
-    a.history[(size_t)(blockLength + s)] = xA;
-    b.history[(size_t)(blockLength + s)] = xB;
-    dot256QuadV3(a.blendedHeads.data(), a.blendedHeads.data() + headLength, a.history.data() + s + 1,
-                 b.history.data() + s + 1, out);
-    out[0] += a.tailOut[(size_t)s];
-    out[1] += a.tailOut[(size_t)(blockLength + s)];
-    out[2] += b.tailOut[(size_t)s];
-    out[3] += b.tailOut[(size_t)(blockLength + s)];
-    a.finishSample();
-    b.finishSample();
+    const int s = positionInBlock;
+    std::copy(input, input + r, history.begin() + blockLength + s);
+    headRunV3(blendedHeads.data(), blendedHeads.data() + headLength, history.data() + s + 1, low, high, r);
+    for (int i = 0; i < r; ++i)
+    {
+        low[i] += tailOut[(size_t)(s + i)];
+        high[i] += tailOut[(size_t)(blockLength + s + i)];
+    }
+    positionInBlock += r - 1;
+    finishSample();
     return true;
 #else
-    juce::ignoreUnused(a, b, xA, xB, out);
+    juce::ignoreUnused(input, low, high, r);
     return false;
 #endif
 }
@@ -450,19 +474,15 @@ void LinearPhaseSplitter::processStereo(LinearPhaseSplitter& a, LinearPhaseSplit
         {
             if (a.tailsPending)
                 computeTailsFor(pair, 2);
-            float out[4];
-            if (processSteadySamplePair(a, b, inA[i], inB[i], out))
+            const int r = std::min(n - i, blockLength - a.positionInBlock);
+            if (a.processSteadyRun(inA + i, lowA + i, highA + i, r))
             {
-                lowA[i] = out[0];
-                highA[i] = out[1];
-                lowB[i] = out[2];
-                highB[i] = out[3];
+                b.processSteadyRun(inB + i, lowB + i, highB + i, r);
+                i += r;
+                continue;
             }
-            else
-            {
-                a.processSample(inA[i], lowA[i], highA[i]);
-                b.processSample(inB[i], lowB[i], highB[i]);
-            }
+            a.processSample(inA[i], lowA[i], highA[i]);
+            b.processSample(inB[i], lowB[i], highB[i]);
             ++i;
         }
     }

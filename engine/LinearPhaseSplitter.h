@@ -56,10 +56,9 @@ private:
     bool inStepWith(const LinearPhaseSplitter& other) const noexcept;
     void processSample(float x, float& low, float& high) noexcept;
     void finishSample() noexcept; // moves on by one sample, completing the block after the last
-    // One sample of two channels in step through the vector path, when steady and where the processor has
-    // it (out: low A, high A, low B, high B); false leaves everything to processSample.
-    static bool processSteadySamplePair(LinearPhaseSplitter& a, LinearPhaseSplitter& b, float xA, float xB,
-                                        float* out) noexcept;
+    // The next r samples (within the current 256-sample block, tails already computed) through the vector
+    // path, when steady and where the processor has it; false leaves them to processSample.
+    bool processSteadyRun(const float* input, float* low, float* high, int r) noexcept;
 
     void transformHistory(float* row) noexcept;
     void finishBlock(const float* newestSpectrum) noexcept;
