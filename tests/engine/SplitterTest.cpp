@@ -329,10 +329,14 @@ TEST(LinearPhaseSplitter, VectorPathsMatchThePlainOnes)
                     EXPECT_LT(relativeErrorDb(fast, reference), -120.0);
                 }
                 if (c.kind == 4 && row.chunk < 256)
+                {
                     for (int f = 0; f < 2 * channels; ++f)
                         for (int i = 0; i < 256; ++i)
+                        {
                             ASSERT_EQ(plain[(size_t)(f * n + i)], fast[(size_t)(f * n + i)])
                                 << "output " << f << ", " << i;
+                        }
+                }
             }
 }
 
