@@ -94,11 +94,11 @@ void oversampler(benchmark::State& state)
     }
     addCounters(state, block);
 }
-void firOversamplerPaths(benchmark::State& state)
+void firOversampler(benchmark::State& state)
 {
     oversampler<FirOversampler>(state);
 }
-void iirOversamplerPaths(benchmark::State& state)
+void iirOversampler(benchmark::State& state)
 {
     oversampler<IirOversampler>(state);
 }
@@ -171,8 +171,8 @@ void lowLatencySplit(benchmark::State& state)
 } // namespace
 
 BENCHMARK(firStage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})->ArgNames({"stage", "down", "vector"});
-BENCHMARK(firOversamplerPaths)->ArgsProduct({{512, 64}, {0, 1}})->ArgNames({"block", "vector"});
-BENCHMARK(iirOversamplerPaths)->ArgsProduct({{512, 64}, {0, 1}})->ArgNames({"block", "vector"});
+BENCHMARK(firOversampler)->ArgsProduct({{512, 64}, {0, 1}})->ArgNames({"block", "vector"});
+BENCHMARK(iirOversampler)->ArgsProduct({{512, 64}, {0, 1}})->ArgNames({"block", "vector"});
 BENCHMARK(linearPhaseSplit)
     ->ArgsProduct({{256, 64}, {0, 1}, {0, 1}})
     ->ArgNames({"block", "moving", "vector"});
