@@ -153,8 +153,7 @@ BOOMCURL_X86_64_V3 void upV3(const IirHalfBandStage::Branches& b, SectionState* 
 {
     RegisterChains c[sections];
     for (int k = 0; k < sections; ++k)
-        c[k] = {_mm_loadu_ps(&b.coefficients[(size_t)k][0]), _mm_loadu_ps(&b.squares[(size_t)k][0]),
-                _mm_loadu_ps(&state[k].x[0]), _mm_loadu_ps(&state[k].y[0])};
+        c[k] = {b.coefficients[(size_t)k], b.squares[(size_t)k], state[k].x, state[k].y};
     int i = 0;
     for (; i + 1 < n; i += 2)
     {
@@ -186,8 +185,7 @@ BOOMCURL_X86_64_V3 void upV3(const IirHalfBandStage::Branches& b, SectionState* 
     }
     for (int k = 0; k < sections; ++k)
     {
-        _mm_storeu_ps(&state[k].x[0], c[k].x);
-        _mm_storeu_ps(&state[k].y[0], c[k].y);
+        state[k] = {c[k].x, c[k].y};
     }
 }
 
@@ -198,8 +196,7 @@ BOOMCURL_X86_64_V3 void downV3(const IirHalfBandStage::Branches& b, SectionState
 {
     RegisterChains c[sections];
     for (int k = 0; k < sections; ++k)
-        c[k] = {_mm_loadu_ps(&b.coefficients[(size_t)k][0]), _mm_loadu_ps(&b.squares[(size_t)k][0]),
-                _mm_loadu_ps(&state[k].x[0]), _mm_loadu_ps(&state[k].y[0])};
+        c[k] = {b.coefficients[(size_t)k], b.squares[(size_t)k], state[k].x, state[k].y};
     const __m128 half = _mm_set1_ps(0.5f);
     // Lanes 2 and 3 of `delayed` are the delayed branch's last outputs of channels 0 and 1.
     __m128 delayed = _mm_setr_ps(0.0f, 0.0f, d0, d1);
@@ -235,8 +232,7 @@ BOOMCURL_X86_64_V3 void downV3(const IirHalfBandStage::Branches& b, SectionState
     }
     for (int k = 0; k < sections; ++k)
     {
-        _mm_storeu_ps(&state[k].x[0], c[k].x);
-        _mm_storeu_ps(&state[k].y[0], c[k].y);
+        state[k] = {c[k].x, c[k].y};
     }
 }
 
