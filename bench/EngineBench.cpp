@@ -101,33 +101,7 @@ void kernelTableBuild(benchmark::State& state)
     }
 }
 
-// Up, identity, down; stereo; items are input samples per channel.
-template <typename Oversampler>
-void oversampler(benchmark::State& state)
-{
-    const int block = (int)state.range(0);
-    Oversampler os;
-    os.prepare(block);
-    const auto x = noise(block);
-    std::vector<float> y((size_t)block * 2);
-    const float* in[2] = {x.data(), x.data()};
-    float* out[2] = {y.data(), y.data() + block};
-    for (auto _ : state)
-    {
-        os.processUp(in, 2, block);
-        os.processDown(out, 2, block);
-        benchmark::DoNotOptimize(y.data());
-    }
-    state.SetItemsProcessed(state.iterations() * block);
-}
-void firOversampler(benchmark::State& state)
-{
-    oversampler<FirOversampler>(state);
-}
-void iirOversampler(benchmark::State& state)
-{
-    oversampler<IirOversampler>(state);
-}
+// Our oversamplers' round trips are in SplitAndOversamplerBench.cpp, on both paths.
 
 // The framework's own oversampler of the same design, for comparison.
 void frameworkIirOversampler(benchmark::State& state)
@@ -156,6 +130,4 @@ BENCHMARK(linearPhaseSplitter)
     ->ArgNames({"rate", "block", "moving"});
 BENCHMARK(frameworkConvolution)->ArgsProduct({{48000, 96000}, {512, 64}})->ArgNames({"rate", "block"});
 BENCHMARK(kernelTableBuild)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
-BENCHMARK(firOversampler)->Arg(512)->Arg(64)->ArgNames({"block"});
-BENCHMARK(iirOversampler)->Arg(512)->Arg(64)->ArgNames({"block"});
 BENCHMARK(frameworkIirOversampler)->Arg(512)->Arg(64)->ArgNames({"block"});

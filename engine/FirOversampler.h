@@ -13,6 +13,9 @@ namespace boomcurl
 // half-band filter's odd taps are zero except the centre, so each direction splits into one FIR on the
 // even taps at the lower rate plus a single delayed centre tap (polyphase). The FIRs run tap by tap over
 // whole blocks (one multiply-add per tap across all samples), which vectorises without reductions.
+// Where the processor has AVX2 and FMA, a hand-written path computes 64 outputs at a time in registers,
+// adds the two inputs of each pair of equal taps (a half-band design is symmetric) before one multiply,
+// and interleaves or splits the phases in the same pass.
 class FirHalfBandStage
 {
 public:
@@ -35,7 +38,8 @@ private:
     {
         std::vector<float> evenTaps; // h[0], h[2], h[4], ... (scaled)
         float centreTap = 0.0f;
-        int centreDelay = 0; // in low-rate samples
+        int centreDelay = 0;    // in low-rate samples
+        bool symmetric = false; // evenTaps[m] == evenTaps[size - 1 - m] for every m
     };
 
     static void runFir(const std::vector<float>& taps, const float* history, float* out, int n) noexcept;

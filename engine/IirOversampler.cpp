@@ -1,4 +1,9 @@
 #include "engine/IirOversampler.h"
+#include "engine/VectorClones.h"
+
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+#include <immintrin.h>
+#endif
 
 namespace boomcurl
 {
@@ -95,6 +100,177 @@ inline void runChains(const IirHalfBandStage::Branches& b, SectionState* state, 
     if (i < n)
         output(i, allpassChains(b, state, input(i)));
 }
+
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+// The x86-64-v3 path: the same chains two steps at a time, with fused multiply-adds and with every
+// section's state held in registers for the whole block (the plain path keeps it in memory, so each step
+// waits on a store and a load). The section count is a template argument so that the chains unroll.
+struct RegisterChains
+{
+    __m128 a, aa, x, y; // coefficient, its square, last input, last output
+};
+
+template <int sections, bool directOnlyLast>
+BOOMCURL_X86_64_V3 inline void chainsPairV3(RegisterChains* c, __m128& x0, __m128& x1) noexcept
+{
+    for (int k = 0; k < sections; ++k)
+    {
+        const __m128 c0 = _mm_fmadd_ps(c[k].a, x0, c[k].x);
+        const __m128 c1 = _mm_fmadd_ps(c[k].a, x1, x0);
+        const __m128 y0 = _mm_fnmadd_ps(c[k].a, c[k].y, c0);
+        const __m128 y1 = _mm_fmadd_ps(c[k].aa, c[k].y, _mm_fnmadd_ps(c[k].a, c0, c1));
+        c[k].x = x1;
+        c[k].y = y1;
+        if (directOnlyLast && k == sections - 1)
+        {
+            x0 = _mm_blend_ps(x0, y0, 0x3);
+            x1 = _mm_blend_ps(x1, y1, 0x3);
+        }
+        else
+        {
+            x0 = y0;
+            x1 = y1;
+        }
+    }
+}
+
+template <int sections, bool directOnlyLast>
+BOOMCURL_X86_64_V3 inline __m128 chainsOneV3(RegisterChains* c, __m128 x) noexcept
+{
+    for (int k = 0; k < sections; ++k)
+    {
+        const __m128 y = _mm_fnmadd_ps(c[k].a, c[k].y, _mm_fmadd_ps(c[k].a, x, c[k].x));
+        c[k].x = x;
+        c[k].y = y;
+        x = directOnlyLast && k == sections - 1 ? _mm_blend_ps(x, y, 0x3) : y;
+    }
+    return x;
+}
+
+template <int sections, bool directOnlyLast>
+BOOMCURL_X86_64_V3 void upV3(const IirHalfBandStage::Branches& b, SectionState* state, const float* in0,
+                             const float* in1, float* out0, float* out1, int n) noexcept
+{
+    RegisterChains c[sections];
+    for (int k = 0; k < sections; ++k)
+        c[k] = {b.coefficients[(size_t)k], b.squares[(size_t)k], state[k].x, state[k].y};
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        // [in0[i], in0[i+1], in1[i], in1[i+1]] -> step i: [in0[i], in1[i], in0[i], in1[i]], and step i + 1.
+        const __m128 a = _mm_castpd_ps(_mm_load_sd((const double*)(in0 + i)));
+        const __m128 pairs = in1 != nullptr
+                                 ? _mm_unpacklo_ps(a, _mm_castpd_ps(_mm_load_sd((const double*)(in1 + i))))
+                                 : _mm_unpacklo_ps(a, _mm_setzero_ps());
+        __m128 x0 = _mm_movelh_ps(pairs, pairs), x1 = _mm_movehl_ps(pairs, pairs);
+        chainsPairV3<sections, directOnlyLast>(c, x0, x1);
+        // Lanes: 0 and 1 even outputs of channels 0 and 1, 2 and 3 their odd outputs.
+        _mm_storeu_ps(out0 + 2 * i, _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0)));
+        if (out1 != nullptr)
+            _mm_storeu_ps(out1 + 2 * i, _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    if (i < n)
+    {
+        const float v0 = in0[i], v1 = in1 != nullptr ? in1[i] : 0.0f;
+        const __m128 y = chainsOneV3<sections, directOnlyLast>(c, _mm_setr_ps(v0, v1, v0, v1));
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, y);
+        out0[2 * i] = lanes[0];
+        out0[2 * i + 1] = lanes[2];
+        if (out1 != nullptr)
+        {
+            out1[2 * i] = lanes[1];
+            out1[2 * i + 1] = lanes[3];
+        }
+    }
+    for (int k = 0; k < sections; ++k)
+    {
+        state[k] = {c[k].x, c[k].y};
+    }
+}
+
+template <int sections, bool directOnlyLast>
+BOOMCURL_X86_64_V3 void downV3(const IirHalfBandStage::Branches& b, SectionState* state, const float* in0,
+                               const float* in1, float* out0, float* out1, int n, float& d0,
+                               float& d1) noexcept
+{
+    RegisterChains c[sections];
+    for (int k = 0; k < sections; ++k)
+        c[k] = {b.coefficients[(size_t)k], b.squares[(size_t)k], state[k].x, state[k].y};
+    const __m128 half = _mm_set1_ps(0.5f);
+    // Lanes 2 and 3 of `delayed` are the delayed branch's last outputs of channels 0 and 1.
+    __m128 delayed = _mm_setr_ps(0.0f, 0.0f, d0, d1);
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        const __m128 a = _mm_loadu_ps(in0 + 2 * i);
+        const __m128 other = in1 != nullptr ? _mm_loadu_ps(in1 + 2 * i) : _mm_setzero_ps();
+        __m128 x0 = _mm_unpacklo_ps(a, other), x1 = _mm_unpackhi_ps(a, other);
+        chainsPairV3<sections, directOnlyLast>(c, x0, x1);
+        // (delayed branch one step back + direct branch) / 2 for steps i and i + 1, channels side by side.
+        const __m128 back = _mm_shuffle_ps(delayed, x0, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m128 y = _mm_mul_ps(_mm_add_ps(back, _mm_movelh_ps(x0, x1)), half);
+        delayed = x1;
+        _mm_storel_pi((__m64*)(out0 + i), _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0)));
+        if (out1 != nullptr)
+            _mm_storel_pi((__m64*)(out1 + i), _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 0, 3, 1)));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, delayed);
+    d0 = lanes[2];
+    d1 = lanes[3];
+    if (i < n)
+    {
+        const float v0 = in0[2 * i], v1 = in1 != nullptr ? in1[2 * i] : 0.0f;
+        const float w0 = in0[2 * i + 1], w1 = in1 != nullptr ? in1[2 * i + 1] : 0.0f;
+        _mm_store_ps(lanes, chainsOneV3<sections, directOnlyLast>(c, _mm_setr_ps(v0, v1, w0, w1)));
+        out0[i] = (d0 + lanes[0]) * 0.5f;
+        if (out1 != nullptr)
+            out1[i] = (d1 + lanes[1]) * 0.5f;
+        d0 = lanes[2];
+        d1 = lanes[3];
+    }
+    for (int k = 0; k < sections; ++k)
+    {
+        state[k] = {c[k].x, c[k].y};
+    }
+}
+
+template <int sections, bool directOnlyLast>
+struct UpKernel
+{
+    static constexpr auto fn = &upV3<sections, directOnlyLast>;
+};
+template <int sections, bool directOnlyLast>
+struct DownKernel
+{
+    static constexpr auto fn = &downV3<sections, directOnlyLast>;
+};
+
+// The vector path's version for the branches' shape, or none.
+template <template <int, bool> class Kernel>
+auto kernelFor(const IirHalfBandStage::Branches& b) noexcept -> decltype(Kernel<1, false>::fn)
+{
+    const bool d = b.directOnlyLast;
+    switch (b.sections)
+    {
+    case 1:
+        return d ? Kernel<1, true>::fn : Kernel<1, false>::fn;
+    case 2:
+        return d ? Kernel<2, true>::fn : Kernel<2, false>::fn;
+    case 3:
+        return d ? Kernel<3, true>::fn : Kernel<3, false>::fn;
+    case 4:
+        return d ? Kernel<4, true>::fn : Kernel<4, false>::fn;
+    case 5:
+        return d ? Kernel<5, true>::fn : Kernel<5, false>::fn;
+    case 6:
+        return d ? Kernel<6, true>::fn : Kernel<6, false>::fn;
+    default:
+        return nullptr;
+    }
+}
+#endif
 } // namespace
 
 IirHalfBandStage::Branches IirHalfBandStage::design(float transition, float attenuationDb)
@@ -143,6 +319,15 @@ void IirHalfBandStage::up(const float* const* in, float* const* out, int numChan
     float* out0 = out[0];
     float* out1 = numChannels > 1 ? out[1] : nullptr;
     SectionState* state = upState.data();
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+    if (vector::takeV3())
+        if (const auto kernel = kernelFor<UpKernel>(upFilter))
+        {
+            kernel(upFilter, state, in0, in1, out0, out1, n);
+            snapToZero(upState);
+            return;
+        }
+#endif
     const auto input = [&](int i)
     {
         const float x0 = in0[i], x1 = in1 != nullptr ? in1[i] : 0.0f;
@@ -170,6 +355,16 @@ void IirHalfBandStage::down(const float* const* in, float* const* out, int numCh
     float* out1 = numChannels > 1 ? out[1] : nullptr;
     SectionState* state = downState.data();
     float d0 = downDelay[0], d1 = downDelay[1];
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+    if (vector::takeV3())
+        if (const auto kernel = kernelFor<DownKernel>(downFilter))
+        {
+            kernel(downFilter, state, in0, in1, out0, out1, n, d0, d1);
+            downDelay = {d0, d1};
+            snapToZero(downState);
+            return;
+        }
+#endif
     const auto input = [&](int i)
     {
         return in1 != nullptr ? Lanes{in0[2 * i], in1[2 * i], in0[2 * i + 1], in1[2 * i + 1]}

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+#include <immintrin.h>
+#endif
+
 namespace boomcurl
 {
 namespace
@@ -10,11 +14,9 @@ namespace
 constexpr int headLength = SplitterKernelTable::headLength;
 constexpr int numBins = SplitterKernelTable::numBins;
 
-// acc += a·x and acc2 += b·x over one spectrum (split re/im), for both filters at once. Built for the
-// baseline and, picked at load time where the processor has them, for AVX2 with FMA (x86-64-v3).
-BOOMCURL_VECTOR_CLONES void multiplyAddPair(float* __restrict lr, float* __restrict li, float* __restrict hr,
-                                            float* __restrict hi, const float* __restrict a,
-                                            const float* __restrict b, const float* __restrict x) noexcept
+// acc += a·x and acc2 += b·x over one spectrum (split re/im), for both filters at once.
+void multiplyAddPair(float* __restrict lr, float* __restrict li, float* __restrict hr, float* __restrict hi,
+                     const float* __restrict a, const float* __restrict b, const float* __restrict x) noexcept
 {
     const float* xr = x;
     const float* xi = x + numBins;
@@ -32,7 +34,7 @@ BOOMCURL_VECTOR_CLONES void multiplyAddPair(float* __restrict lr, float* __restr
 }
 
 // 256-term dot product. Eight independent partial sums let the compiler keep the loop in vector registers.
-BOOMCURL_VECTOR_CLONES float dot256(const float* __restrict a, const float* __restrict x) noexcept
+float dot256(const float* __restrict a, const float* __restrict x) noexcept
 {
     float partial[8] = {};
     for (int i = 0; i < headLength; i += 8)
@@ -42,11 +44,152 @@ BOOMCURL_VECTOR_CLONES float dot256(const float* __restrict a, const float* __re
            ((partial[2] + partial[6]) + (partial[3] + partial[7]));
 }
 
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+BOOMCURL_X86_64_V3 inline float sum8(__m256 v) noexcept
+{
+    const __m128 four = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
+    return _mm_cvtss_f32(_mm_add_ss(two, _mm_movehdup_ps(two)));
+}
+
+// The low-pass and the high-pass head dot products over the same 256 inputs at once (the inputs are
+// loaded once for both), in four accumulators each so that the multiply-adds overlap.
+BOOMCURL_X86_64_V3 void dot256PairV3(const float* low, const float* high, const float* x, float& lo,
+                                     float& hi) noexcept
+{
+    __m256 l[4], h[4];
+    for (int a = 0; a < 4; ++a)
+        l[a] = h[a] = _mm256_setzero_ps();
+    for (int i = 0; i < headLength; i += 32)
+        for (int a = 0; a < 4; ++a)
+        {
+            const __m256 v = _mm256_loadu_ps(x + i + 8 * a);
+            l[a] = _mm256_fmadd_ps(_mm256_loadu_ps(low + i + 8 * a), v, l[a]);
+            h[a] = _mm256_fmadd_ps(_mm256_loadu_ps(high + i + 8 * a), v, h[a]);
+        }
+    lo = sum8(_mm256_add_ps(_mm256_add_ps(l[0], l[1]), _mm256_add_ps(l[2], l[3])));
+    hi = sum8(_mm256_add_ps(_mm256_add_ps(h[0], h[1]), _mm256_add_ps(h[2], h[3])));
+}
+
+// Both filters' head outputs for `count`·8 consecutive positions: out[s] = Σ_t head[t]·x[s + t] with x the
+// history one past the oldest input of position 0. Tap by tap over registers of outputs, so that nothing
+// needs a horizontal sum.
+template <int count>
+BOOMCURL_X86_64_V3 inline void headBlockV3(const float* low, const float* high, const float* x, float* outLow,
+                                           float* outHigh) noexcept
+{
+    __m256 l[count], h[count];
+    for (int v = 0; v < count; ++v)
+        l[v] = h[v] = _mm256_setzero_ps();
+    for (int t = 0; t < headLength; ++t)
+    {
+        const __m256 gl = _mm256_broadcast_ss(low + t), gh = _mm256_broadcast_ss(high + t);
+        for (int v = 0; v < count; ++v)
+        {
+            const __m256 xv = _mm256_loadu_ps(x + t + 8 * v);
+            l[v] = _mm256_fmadd_ps(gl, xv, l[v]);
+            h[v] = _mm256_fmadd_ps(gh, xv, h[v]);
+        }
+    }
+    for (int v = 0; v < count; ++v)
+    {
+        _mm256_storeu_ps(outLow + 8 * v, l[v]);
+        _mm256_storeu_ps(outHigh + 8 * v, h[v]);
+    }
+}
+
+// The head outputs of r consecutive positions from x (as above): 32, then 8 at a time, then one by one.
+BOOMCURL_X86_64_V3 void headRunV3(const float* low, const float* high, const float* x, float* outLow,
+                                  float* outHigh, int r) noexcept
+{
+    int s = 0;
+    for (; s + 32 <= r; s += 32)
+        headBlockV3<4>(low, high, x + s, outLow + s, outHigh + s);
+    for (; s + 8 <= r; s += 8)
+        headBlockV3<1>(low, high, x + s, outLow + s, outHigh + s);
+    for (; s < r; ++s)
+        dot256PairV3(low, high, x + s, outLow[s], outHigh[s]);
+}
+#endif
+
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+constexpr bool builtWithVectorPaths = true;
+
+// The spectrum multiply-add of the vector path. terms[4t .. 4t + 3] are term t's low-pass and high-pass
+// kernel spectra and the input spectra of channels A and B (B null for one channel); accA (and accB)
+// receive the sums over the terms: low re | low im | high re | high im. Four terms at a time over every
+// group of eight bins, summed in registers between one load and one store of the accumulators: a few
+// streams in order, which the hardware fetches ahead, and a quarter of the accumulator traffic.
+BOOMCURL_X86_64_V3 void multiplyAddTermsV3(const float* const* terms, int numTerms, float* accA,
+                                           float* accB) noexcept
+{
+    constexpr int im = numBins;
+    constexpr int group = 4;
+    for (int first = 0; first < numTerms; first += group)
+    {
+        const int count = std::min(group, numTerms - first);
+        for (int j = 0; j + 8 <= numBins; j += 8)
+        {
+            __m256 a[4], b[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                a[k] = first == 0 ? _mm256_setzero_ps() : _mm256_loadu_ps(accA + k * numBins + j);
+                b[k] = first == 0 || accB == nullptr ? _mm256_setzero_ps()
+                                                     : _mm256_loadu_ps(accB + k * numBins + j);
+            }
+            for (int t = first; t < first + count; ++t)
+            {
+                const float* const* term = terms + 4 * t;
+                const __m256 lr = _mm256_loadu_ps(term[0] + j), li = _mm256_loadu_ps(term[0] + im + j);
+                const __m256 hr = _mm256_loadu_ps(term[1] + j), hi = _mm256_loadu_ps(term[1] + im + j);
+                const __m256 xr = _mm256_loadu_ps(term[2] + j), xi = _mm256_loadu_ps(term[2] + im + j);
+                a[0] = _mm256_fnmadd_ps(li, xi, _mm256_fmadd_ps(lr, xr, a[0]));
+                a[1] = _mm256_fmadd_ps(li, xr, _mm256_fmadd_ps(lr, xi, a[1]));
+                a[2] = _mm256_fnmadd_ps(hi, xi, _mm256_fmadd_ps(hr, xr, a[2]));
+                a[3] = _mm256_fmadd_ps(hi, xr, _mm256_fmadd_ps(hr, xi, a[3]));
+                if (accB != nullptr)
+                {
+                    const __m256 yr = _mm256_loadu_ps(term[3] + j), yi = _mm256_loadu_ps(term[3] + im + j);
+                    b[0] = _mm256_fnmadd_ps(li, yi, _mm256_fmadd_ps(lr, yr, b[0]));
+                    b[1] = _mm256_fmadd_ps(li, yr, _mm256_fmadd_ps(lr, yi, b[1]));
+                    b[2] = _mm256_fnmadd_ps(hi, yi, _mm256_fmadd_ps(hr, yr, b[2]));
+                    b[3] = _mm256_fmadd_ps(hi, yr, _mm256_fmadd_ps(hr, yi, b[3]));
+                }
+            }
+            for (int k = 0; k < 4; ++k)
+                _mm256_storeu_ps(accA + k * numBins + j, a[k]);
+            if (accB != nullptr)
+                for (int k = 0; k < 4; ++k)
+                    _mm256_storeu_ps(accB + k * numBins + j, b[k]);
+        }
+    }
+    // The last bin (Nyquist) on its own.
+    for (int j = numBins - numBins % 8; j < numBins; ++j)
+        for (int c = 0; c < (accB != nullptr ? 2 : 1); ++c)
+        {
+            float sums[4] = {};
+            for (int t = 0; t < numTerms; ++t)
+            {
+                const float* const* term = terms + 4 * t;
+                const float xr = term[2 + c][j], xi = term[2 + c][im + j];
+                sums[0] += term[0][j] * xr - term[0][im + j] * xi;
+                sums[1] += term[0][j] * xi + term[0][im + j] * xr;
+                sums[2] += term[1][j] * xr - term[1][im + j] * xi;
+                sums[3] += term[1][j] * xi + term[1][im + j] * xr;
+            }
+            float* acc = c == 0 ? accA : accB;
+            for (int k = 0; k < 4; ++k)
+                acc[k * numBins + j] = sums[k];
+        }
+}
+#else
+constexpr bool builtWithVectorPaths = false;
+#endif
+
 // The same for two channels at once: the kernel spectra are loaded once for both.
-BOOMCURL_VECTOR_CLONES void multiplyAddTwoChannels(float* __restrict accA, float* __restrict accB,
-                                                   const float* __restrict a, const float* __restrict b,
-                                                   const float* __restrict xA,
-                                                   const float* __restrict xB) noexcept
+void multiplyAddTwoChannels(float* __restrict accA, float* __restrict accB, const float* __restrict a,
+                            const float* __restrict b, const float* __restrict xA,
+                            const float* __restrict xB) noexcept
 {
     float* alr = accA;
     float* ali = accA + numBins;
@@ -83,6 +226,7 @@ void LinearPhaseSplitter::prepare(std::shared_ptr<const SplitterKernelTable> ker
     spectra.assign((size_t)numPartitions * rowSize, 0.0f);
     newSpectrum.assign(rowSize, 0.0f);
     acc.assign(4 * numBins, 0.0f);
+    terms.assign(4 * ((size_t)numPartitions + 1), nullptr);
     blendedHeads.assign(2 * headLength, 0.0f);
     blendedHeadSpectra.assign(2 * rowSize, 0.0f);
     blendedTails.assign((size_t)2 * (size_t)numPartitions * rowSize, 0.0f);
@@ -127,7 +271,21 @@ void LinearPhaseSplitter::setTargetPosition(float position) noexcept
 float LinearPhaseSplitter::headDot(const float* reversedHead, int s) const noexcept
 {
     // The latest 256 inputs are history[s + 1 .. s + 256], oldest first.
-    return BOOMCURL_VECTOR_CALL(dot256)(reversedHead, history.data() + s + 1);
+    return dot256(reversedHead, history.data() + s + 1);
+}
+
+void LinearPhaseSplitter::headDots(const float* reversedLow, const float* reversedHigh, int s, float& lo,
+                                   float& hi) const noexcept
+{
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+    if (vector::takeV3())
+    {
+        dot256PairV3(reversedLow, reversedHigh, history.data() + s + 1, lo, hi);
+        return;
+    }
+#endif
+    lo = headDot(reversedLow, s);
+    hi = headDot(reversedHigh, s);
 }
 
 float LinearPhaseSplitter::weight(int kernel, int s) const noexcept
@@ -148,8 +306,16 @@ void LinearPhaseSplitter::process(const float* input, float* low, float* high, i
         }
         else
         {
-            processSample(input[i], low[i], high[i]);
-            ++i;
+            if (tailsPending)
+                computeTails();
+            const int r = std::min(n - i, blockLength - positionInBlock);
+            if (processSteadyRun(input + i, low + i, high + i, r))
+                i += r;
+            else
+            {
+                processSample(input[i], low[i], high[i]);
+                ++i;
+            }
         }
     }
 }
@@ -165,8 +331,9 @@ void LinearPhaseSplitter::processSample(float x, float& low, float& high) noexce
     float lo = 0.0f, hi = 0.0f;
     if (!moving)
     {
-        lo = headDot(blendedHeads.data(), s) + tailOut[(size_t)s];
-        hi = headDot(blendedHeads.data() + headLength, s) + tailOut[(size_t)(blockLength + s)];
+        headDots(blendedHeads.data(), blendedHeads.data() + headLength, s, lo, hi);
+        lo += tailOut[(size_t)s];
+        hi += tailOut[(size_t)(blockLength + s)];
     }
     else
     {
@@ -175,18 +342,47 @@ void LinearPhaseSplitter::processSample(float x, float& low, float& high) noexce
             const float w = weight(k, s);
             const auto* heads = reversedHeads.data() + (size_t)k * 2 * headLength;
             const auto* tails = tailOut.data() + (size_t)(k - lowest) * 2 * blockLength;
-            lo += w * (headDot(heads, s) + tails[s]);
-            hi += w * (headDot(heads + headLength, s) + tails[blockLength + s]);
+            float headLow = 0.0f, headHigh = 0.0f;
+            headDots(heads, heads + headLength, s, headLow, headHigh);
+            lo += w * (headLow + tails[s]);
+            hi += w * (headHigh + tails[blockLength + s]);
         }
     }
     low = lo;
     high = hi;
+    finishSample();
+}
 
+void LinearPhaseSplitter::finishSample() noexcept
+{
     if (++positionInBlock == blockLength)
     {
         transformHistory(newSpectrum.data());
         finishBlock(newSpectrum.data());
     }
+}
+
+bool LinearPhaseSplitter::processSteadyRun(const float* input, float* low, float* high, int r) noexcept
+{
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+    // Steady: every position of the run uses the blended heads, so the run goes through as one block.
+    if (moving || !vector::takeV3())
+        return false;
+    const int s = positionInBlock;
+    std::copy(input, input + r, history.begin() + blockLength + s);
+    headRunV3(blendedHeads.data(), blendedHeads.data() + headLength, history.data() + s + 1, low, high, r);
+    for (int i = 0; i < r; ++i)
+    {
+        low[i] += tailOut[(size_t)(s + i)];
+        high[i] += tailOut[(size_t)(blockLength + s + i)];
+    }
+    positionInBlock += r - 1;
+    finishSample();
+    return true;
+#else
+    juce::ignoreUnused(input, low, high, r);
+    return false;
+#endif
 }
 
 void LinearPhaseSplitter::processWholeBlock(const float* input, float* low, float* high) noexcept
@@ -278,6 +474,13 @@ void LinearPhaseSplitter::processStereo(LinearPhaseSplitter& a, LinearPhaseSplit
         {
             if (a.tailsPending)
                 computeTailsFor(pair, 2);
+            const int r = std::min(n - i, blockLength - a.positionInBlock);
+            if (a.processSteadyRun(inA + i, lowA + i, highA + i, r))
+            {
+                b.processSteadyRun(inB + i, lowB + i, highB + i, r);
+                i += r;
+                continue;
+            }
             a.processSample(inA[i], lowA[i], highA[i]);
             b.processSample(inB[i], lowB[i], highB[i]);
             ++i;
@@ -413,16 +616,25 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
     for (int c = 0; c < count; ++c)
         std::fill(s[c]->acc.begin(), s[c]->acc.end(), 0.0f);
 
+    // The vector path gathers the terms first and runs them bin group by bin group (see multiplyAddTermsV3).
+    const bool gather = vector::takeV3() && builtWithVectorPaths;
+    int numTerms = 0;
     const auto multiplyAdd = [&](const float* low, const float* high, const float* const* x)
     {
-        if (count == 2)
-            BOOMCURL_VECTOR_CALL(multiplyAddTwoChannels)
-            (s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
+        if (gather)
+        {
+            const float** t = s[0]->terms.data() + 4 * numTerms++;
+            t[0] = low;
+            t[1] = high;
+            t[2] = x[0];
+            t[3] = count == 2 ? x[1] : nullptr;
+        }
+        else if (count == 2)
+            multiplyAddTwoChannels(s[0]->acc.data(), s[1]->acc.data(), low, high, x[0], x[1]);
         else
         {
             float* a = s[0]->acc.data();
-            BOOMCURL_VECTOR_CALL(multiplyAddPair)
-            (a, a + numBins, a + 2 * numBins, a + 3 * numBins, low, high, x[0]);
+            multiplyAddPair(a, a + numBins, a + 2 * numBins, a + 3 * numBins, low, high, x[0]);
         }
     };
 
@@ -447,6 +659,11 @@ void LinearPhaseSplitter::convolveChannels(LinearPhaseSplitter* const* s, int co
             multiplyAdd(first.table->tailReal(kernel, SplitterKernelTable::lowPass, p),
                         first.table->tailReal(kernel, SplitterKernelTable::highPass, p), x);
     }
+#if defined(BOOMCURL_HAS_VECTOR_CLONES)
+    if (gather)
+        multiplyAddTermsV3(s[0]->terms.data(), numTerms, s[0]->acc.data(),
+                           count == 2 ? s[1]->acc.data() : nullptr);
+#endif
 
     for (int c = 0; c < count; ++c)
     {

@@ -55,6 +55,10 @@ private:
     static void computeTailsFor(LinearPhaseSplitter* const* splitters, int count) noexcept;
     bool inStepWith(const LinearPhaseSplitter& other) const noexcept;
     void processSample(float x, float& low, float& high) noexcept;
+    void finishSample() noexcept; // moves on by one sample, completing the block after the last
+    // The next r samples (within the current 256-sample block, tails already computed) through the vector
+    // path, when steady and where the processor has it; false leaves them to processSample.
+    bool processSteadyRun(const float* input, float* low, float* high, int r) noexcept;
 
     void transformHistory(float* row) noexcept;
     void finishBlock(const float* newestSpectrum) noexcept;
@@ -73,6 +77,9 @@ private:
                                  float* const* outHigh) noexcept;
     void inverseTransform(const float* re, const float* im, float* out) noexcept;
     float headDot(const float* reversedHead, int s) const noexcept;
+    // Both filters' head dot products at position s.
+    void headDots(const float* reversedLow, const float* reversedHigh, int s, float& lo,
+                  float& hi) const noexcept;
     float weight(int kernel, int s) const noexcept;
 
     std::shared_ptr<const SplitterKernelTable> table;
@@ -82,8 +89,9 @@ private:
     std::vector<float> history; // 512: previous block, then the block being filled
     std::vector<float> spectra; // ring of P input spectra, newest first from newestRow
     int newestRow = 0;
-    std::vector<float> newSpectrum; // spectrum of the block just completed (whole-block path)
-    std::vector<float> acc;         // low re | low im | high re | high im
+    std::vector<float> newSpectrum;  // spectrum of the block just completed (whole-block path)
+    std::vector<float> acc;          // low re | low im | high re | high im
+    std::vector<const float*> terms; // the vector path's multiply-add terms: 4 spectra each, head and tails
 
     std::vector<float> reversedHeads;      // [kernel][filter][256], reversed for a forward dot product
     std::vector<float> blendedHeads;       // [filter][256], reversed

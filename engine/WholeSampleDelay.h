@@ -38,18 +38,29 @@ public:
     {
         if (fraction <= 0.0f)
             return;
-        for (int ch = 0; ch < std::min(numChannels, 2); ++ch)
+        if (numChannels >= 2)
         {
-            float* x = channels[ch];
-            float previousIn = state[(size_t)ch].in, previousOut = state[(size_t)ch].out;
+            // Both channels in one loop: each recursion waits on its own last output, so the two overlap.
+            float* x0 = channels[0];
+            float* x1 = channels[1];
+            float in0 = state[0].in, out0 = state[0].out, in1 = state[1].in, out1 = state[1].out;
             for (int i = 0; i < n; ++i)
             {
-                const float in = x[i];
-                previousOut = previousIn + alpha * (in - previousOut);
-                previousIn = in;
-                x[i] = previousOut;
+                out0 = step(in0, out0, x0[i]);
+                out1 = step(in1, out1, x1[i]);
+                x0[i] = out0;
+                x1[i] = out1;
             }
-            state[(size_t)ch] = {previousIn, previousOut};
+            state = {ChannelState{in0, out0}, ChannelState{in1, out1}};
+            return;
+        }
+        if (numChannels == 1)
+        {
+            float* x = channels[0];
+            float in = state[0].in, out = state[0].out;
+            for (int i = 0; i < n; ++i)
+                x[i] = out = step(in, out, x[i]);
+            state[0] = {in, out};
         }
     }
 
@@ -58,6 +69,14 @@ public:
     int getLatency() const noexcept { return juce::roundToInt(latency + fraction); }
 
 private:
+    // One sample of the all-pass: `previousIn` and `previousOut` move on.
+    float step(float& previousIn, float previousOut, float in) const noexcept
+    {
+        const float out = previousIn + alpha * (in - previousOut);
+        previousIn = in;
+        return out;
+    }
+
     struct ChannelState
     {
         float in = 0.0f, out = 0.0f;

@@ -1,6 +1,7 @@
 // Both oversamplers against the framework's oversamplers built from the same designs, and their latencies
 // against the delay a signal actually gets.
 #include "engine/Oversamplers.h"
+#include "support/VectorPathCases.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,165 @@ TEST(Oversamplers, ReportedLatencyIsTheSignalsDelay)
     iir.reset();
     const auto in = sine(hz, rate, 16384);
     EXPECT_NEAR(measuredDelay(in, roundTrip(iir, in, 512), hz, rate), latency, 0.05);
+}
+
+namespace
+{
+// The designs of stage k (as the oversamplers build them).
+struct StageDesign
+{
+    float transitionUp, attenuationUp, transitionDown, attenuationDown;
+};
+StageDesign stageDesign(int k)
+{
+    const float width = k == 0 ? 0.5f : 1.0f;
+    return {0.10f * width, -90.0f + 10.0f * (float)k, 0.12f * width, -75.0f + 10.0f * (float)k};
+}
+
+// Bound of an FIR direction: both paths sum the same n products in 32-bit floats, in another order and with
+// fused multiply-adds (the vector path first adds the two inputs of each pair of equal taps). Each sum is
+// within γ_n = n·u/(1 − n·u) (u = 2^-24) of the exact value times the sum of the products' magnitudes, so
+// the two differ by at most 2·γ_n·‖taps‖₁·peak, with n the taps that are not zero.
+double firBound(float transition, float attenuationDb, float scale, double peak)
+{
+    auto design =
+        juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(transition, attenuationDb);
+    const int size = (int)design->getFilterOrder() + 1, centre = (size - 1) / 2;
+    double norm = 0.0;
+    int terms = 0;
+    for (int t = 0; t < size; ++t)
+        if (t % 2 == 0 || t == centre)
+        {
+            norm += std::abs(scale * design->getRawCoefficients()[t]);
+            ++terms;
+        }
+    const double gamma = terms * vectorpaths::roundoff / (1.0 - terms * vectorpaths::roundoff);
+    return 2.0 * gamma * norm * peak;
+}
+
+// Bound of an IIR direction. Both paths run the same first-order all-pass sections y = a·x + x₁ − a·y₁,
+// the vector path two steps at once with fused multiply-adds. Per step and section the two roundings differ
+// by at most 4u times the magnitudes involved (≤ 3·B, B the section's largest signal); the section's
+// recursion carries such a difference on with a gain of at most 1/(1 − |a|), and each later section with
+// at most its peak gain |a| + (1 − a²)/(1 − |a|) = 1 + 2|a| ≤ 3, which also bounds B by 3^k·peak for
+// section k. A branch of S sections thus differs by at most 12u·peak·3^(S−1)·Σ 1/(1 − |a_k|); an output
+// is one branch (up) or the mean of both (down).
+double iirBound(float transition, float attenuationDb, double peak)
+{
+    const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod(
+        transition, attenuationDb);
+    const auto branch = [&](const auto& path, int first)
+    {
+        double sum = 0.0;
+        int sections = 0;
+        for (int i = first; i < path.size(); ++i, ++sections)
+            sum += 1.0 / (1.0 - std::abs((double)path.getObjectPointer(i)->coefficients[0]));
+        return 12.0 * vectorpaths::roundoff * peak * std::pow(3.0, sections - 1) * sum;
+    };
+    return std::max(branch(structure.directPath, 0), branch(structure.delayedPath, 1));
+}
+
+// A stage's direction over n inputs per channel in calls of uneven length (so that every tail of the
+// vector loops runs), both channels.
+template <typename Run>
+std::vector<float> inCalls(int n, int outPerIn, Run run)
+{
+    std::vector<float> out((size_t)(2 * n * outPerIn) + 2, 0.0f);
+    const int calls[] = {1, 7, 64, 300, 513, 65, 9};
+    for (int pos = 0, c = 0; pos < n; ++c)
+    {
+        const int m = std::min(calls[c % 7], n - pos);
+        run(pos, m, out.data());
+        pos += m;
+    }
+    return out;
+}
+} // namespace
+
+// Each half-band stage's vector path against its plain path on the same input, both directions, both
+// oversamplers, for every signal case.
+TEST(Oversamplers, VectorPathsMatchThePlainOnes)
+{
+    if (!vectorpaths::available())
+        GTEST_SKIP() << "no vector path here";
+    for (const auto& c : vectorpaths::signalCases())
+        for (int k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", stage " + std::to_string(k));
+            const auto d = stageDesign(k);
+            const int n = 2000;
+            const auto x0 = vectorpaths::signal(c, 2 * n, 6), x1 = vectorpaths::signal(c, 2 * n, 7);
+            const float* x[2] = {x0.data(), x1.data()};
+
+            // FIR: n low-rate samples up to 2n, and 2n high-rate samples down to n, per channel.
+            const auto firUp = vectorpaths::onBothPaths(
+                [&]
+                {
+                    boomcurl::FirHalfBandStage stage(d.transitionUp, d.attenuationUp, d.transitionDown,
+                                                     d.attenuationDown);
+                    stage.prepare(600);
+                    return inCalls(n, 2,
+                                   [&](int pos, int m, float* out)
+                                   {
+                                       for (int ch = 0; ch < 2; ++ch)
+                                           stage.up(ch, x[ch] + pos, out + ch * 2 * n + 2 * pos, m);
+                                   });
+                });
+            EXPECT_LE(vectorpaths::maxDifference(firUp.first, firUp.second),
+                      firBound(d.transitionUp, d.attenuationUp, 2.0f, c.peak))
+                << "FIR up";
+            const auto firDown = vectorpaths::onBothPaths(
+                [&]
+                {
+                    boomcurl::FirHalfBandStage stage(d.transitionUp, d.attenuationUp, d.transitionDown,
+                                                     d.attenuationDown);
+                    stage.prepare(600);
+                    return inCalls(n, 1,
+                                   [&](int pos, int m, float* out)
+                                   {
+                                       for (int ch = 0; ch < 2; ++ch)
+                                           stage.down(ch, x[ch] + 2 * pos, out + ch * n + pos, m);
+                                   });
+                });
+            EXPECT_LE(vectorpaths::maxDifference(firDown.first, firDown.second),
+                      firBound(d.transitionDown, d.attenuationDown, 1.0f, c.peak))
+                << "FIR down";
+
+            // IIR, two channels and one.
+            for (int channels : {2, 1})
+            {
+                const auto iirUp = vectorpaths::onBothPaths(
+                    [&]
+                    {
+                        boomcurl::IirHalfBandStage stage(d.transitionUp, d.attenuationUp, d.transitionDown,
+                                                         d.attenuationDown);
+                        return inCalls(n, 2,
+                                       [&](int pos, int m, float* out)
+                                       {
+                                           const float* in[2] = {x[0] + pos, x[1] + pos};
+                                           float* o[2] = {out + 2 * pos, out + 2 * n + 2 * pos};
+                                           stage.up(in, o, channels, m);
+                                       });
+                    });
+                EXPECT_LE(vectorpaths::maxDifference(iirUp.first, iirUp.second),
+                          iirBound(d.transitionUp, d.attenuationUp, c.peak))
+                    << "IIR up, " << channels << " channel(s)";
+                const auto iirDown = vectorpaths::onBothPaths(
+                    [&]
+                    {
+                        boomcurl::IirHalfBandStage stage(d.transitionUp, d.attenuationUp, d.transitionDown,
+                                                         d.attenuationDown);
+                        return inCalls(n, 1,
+                                       [&](int pos, int m, float* out)
+                                       {
+                                           const float* in[2] = {x[0] + 2 * pos, x[1] + 2 * pos};
+                                           float* o[2] = {out + pos, out + n + pos};
+                                           stage.down(in, o, channels, m);
+                                       });
+                    });
+                EXPECT_LE(vectorpaths::maxDifference(iirDown.first, iirDown.second),
+                          iirBound(d.transitionDown, d.attenuationDown, c.peak))
+                    << "IIR down, " << channels << " channel(s)";
+            }
+        }
 }

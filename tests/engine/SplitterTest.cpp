@@ -1,5 +1,7 @@
 // The linear-phase splitter against a plain direct convolution with the same kernels.
 #include "engine/LinearPhaseSplitter.h"
+#include "engine/LowLatencySplitter.h"
+#include "support/VectorPathCases.h"
 
 #include <gtest/gtest.h>
 
@@ -242,4 +244,133 @@ TEST(LinearPhaseSplitter, StereoMatchesSeparateChannels)
             EXPECT_LT(relativeErrorDb(out[(size_t)k], ref), -120.0) << "output " << k;
         }
     }
+}
+
+// Each split's vector path against its plain path on the same input, for every signal case, one channel
+// and two, steady on a kernel, steady between two and moving, in whole and in broken blocks.
+//
+// Bound of the linear-phase split. Both paths compute the same convolutions in 32-bit floats, only in
+// another order and with fused multiply-adds, and run the same transforms. A sum of n products computed in
+// any order is within γ_n = n·u/(1 − n·u) (u = 2^-24) of its exact value times the sum of the products'
+// magnitudes, so two such sums differ by at most twice that. The head is a sum of 256 products over inputs
+// of magnitude ≤ peak: 2·γ_256·‖head‖₁·peak. Each tail bin sums P + 1 complex products, 2P + 2 real ones per
+// part, of kernel bins ≤ ‖tail‖₁ and input bins ≤ 512·peak; the unscaled inverse transform adds 512 bins
+// and is scaled by 1/512, so the outputs differ by at most 2·γ_(2P+2)·512·‖tail‖₁·peak. Worst cases that
+// random input never comes near, so the outputs must also agree to −120 dB of their level. The heads carry
+// little of these kernels, so a unit impulse checks them apart: the first 256 outputs are then the head
+// taps themselves, one product each, the same on both paths wherever the head is applied directly.
+TEST(LinearPhaseSplitter, VectorPathsMatchThePlainOnes)
+{
+    if (!vectorpaths::available())
+        GTEST_SKIP() << "no vector path here";
+    constexpr double rate = 48000.0;
+    const auto table = SplitterKernelTable::acquire(rate);
+    const auto gamma = [](double n) { return n * vectorpaths::roundoff / (1.0 - n * vectorpaths::roundoff); };
+    double headNorm = 0.0, tailNorm = 0.0;
+    for (int k = 0; k < SplitterKernelTable::numKernels; ++k)
+        for (const auto& h : SplitterKernelTable::designKernelPair(rate, k))
+        {
+            double head = 0.0, tail = 0.0;
+            for (size_t t = 0; t < h.size(); ++t)
+                (t < 256 ? head : tail) += std::abs(h[t]);
+            headNorm = std::max(headNorm, head);
+            tailNorm = std::max(tailNorm, tail);
+        }
+    const double perPeak =
+        2.0 * gamma(256) * headNorm + 2.0 * gamma(2.0 * table->getNumPartitions() + 2.0) * 512.0 * tailNorm;
+
+    struct Row
+    {
+        const char* what;
+        float initial, target;
+        int chunk; // samples per call
+    };
+    const Row rows[] = {{"on a kernel, whole blocks", 6.0f, 6.0f, 512},
+                        {"between kernels, whole blocks", 6.3f, 6.3f, 256},
+                        {"between kernels, 64-sample calls", 6.3f, 6.3f, 64},
+                        {"on a kernel, 61-sample calls", 6.0f, 6.0f, 61},
+                        {"moving, whole blocks", 0.0f, 12.0f, 512},
+                        {"moving, 61-sample calls", 12.0f, 3.3f, 61}};
+    const int n = 256 * 44 + 29; // past the kernels' delay of 5120 samples and their whole length
+    for (const auto& c : vectorpaths::signalCases())
+        for (const auto& row : rows)
+            for (int channels : {1, 2})
+            {
+                SCOPED_TRACE(std::string(c.what) + ", " + row.what + ", " + std::to_string(channels) +
+                             " channel(s)");
+                const auto xa = vectorpaths::signal(c, n, 3), xb = vectorpaths::signal(c, n, 4);
+                const auto [plain, fast] = vectorpaths::onBothPaths(
+                    [&]
+                    {
+                        LinearPhaseSplitter a, b;
+                        for (auto* s : {&a, &b})
+                        {
+                            s->prepare(table, row.initial);
+                            s->setTargetPosition(row.target);
+                        }
+                        std::vector<float> out((size_t)n * 4);
+                        float* o = out.data();
+                        for (int pos = 0; pos < n; pos += row.chunk)
+                        {
+                            const int m = std::min(row.chunk, n - pos);
+                            if (channels == 2)
+                                LinearPhaseSplitter::processStereo(a, b, xa.data() + pos, xb.data() + pos,
+                                                                   o + pos, o + n + pos, o + 2 * n + pos,
+                                                                   o + 3 * n + pos, m);
+                            else
+                                a.process(xa.data() + pos, o + pos, o + n + pos, m);
+                        }
+                        return out;
+                    });
+                EXPECT_LE(vectorpaths::maxDifference(plain, fast), perPeak * c.peak);
+                if (c.kind == 0)
+                {
+                    const std::vector<double> reference(plain.begin(), plain.end());
+                    EXPECT_LT(relativeErrorDb(fast, reference), -120.0);
+                }
+                if (c.kind == 4 && row.chunk < 256)
+                {
+                    for (int f = 0; f < 2 * channels; ++f)
+                        for (int i = 0; i < 256; ++i)
+                        {
+                            ASSERT_EQ(plain[(size_t)(f * n + i)], fast[(size_t)(f * n + i)])
+                                << "output " << f << ", " << i;
+                        }
+                }
+            }
+}
+
+// Bound of the low-latency split: both paths run the same cascades in 64-bit floats, apart from fused
+// multiply-adds; their rounding differences (about 2^-53 of the signal per operation) stay far below 2^-30
+// of it through these recursions, so the 32-bit outputs differ by at most one rounding step of 2^-24.
+TEST(LowLatencySplitter, VectorPathMatchesThePlainOne)
+{
+    if (!vectorpaths::available())
+        GTEST_SKIP() << "no vector path here";
+    for (const auto& c : vectorpaths::signalCases())
+        for (double hz : {50.0, 100.0, 200.0})
+            for (int chunk : {512, 61, 1})
+            {
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(hz) + " Hz, chunks of " +
+                             std::to_string(chunk));
+                const int n = 4000;
+                const auto x = vectorpaths::signal(c, n, 5);
+                const auto [plain, fast] = vectorpaths::onBothPaths(
+                    [&]
+                    {
+                        boomcurl::LowLatencySplitter split;
+                        split.prepare(48000.0, hz);
+                        split.setTargetFrequency(hz * 1.5); // gliding for the first sub-blocks
+                        std::vector<float> out((size_t)n * 2);
+                        for (int pos = 0; pos < n; pos += chunk)
+                            split.process(x.data() + pos, out.data() + pos, out.data() + n + pos,
+                                          std::min(chunk, n - pos));
+                        return out;
+                    });
+                for (size_t i = 0; i < plain.size(); ++i)
+                {
+                    const double level = std::max(std::abs(plain[i]), std::abs(fast[i]));
+                    ASSERT_LE(std::abs(plain[i] - fast[i]), level * 2.0 * vectorpaths::roundoff) << i;
+                }
+            }
 }
