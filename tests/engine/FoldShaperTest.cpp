@@ -2,11 +2,13 @@
 // shapes of their curves, measured.
 #include "engine/FoldShaper.h"
 #include "engine/PeakCompressor.h"
+#include "engine/VectorClones.h"
 #include "engine/WetGain.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <vector>
 
@@ -52,10 +54,15 @@ TEST(FoldShaper, TransferCases)
     }
 }
 
-// The block transfer is computed differently (in vectorised passes); it must give exactly the per-sample
-// values, signs of zero included, over both modes, the linear stretch, folds, drive limits and bad input.
+// The block transfer is computed differently (in vectorised passes on the plain path, eight samples at a
+// time with AVX2 on the vector path); on both paths it must give exactly the per-sample values, signs of
+// zero included, over both modes, the linear stretch, folds, drive limits and bad input.
 TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
 {
+    struct RestoreChoice
+    {
+        ~RestoreChoice() { vector::forcePlain(false); }
+    } restore;
     std::vector<float> input;
     unsigned state = 12345u;
     const auto next = [&state]
@@ -73,25 +80,39 @@ TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         input.push_back(special);
 
-    for (bool bipolar : {false, true})
-        for (float depth : {0.0f, 0.3f, 0.9999f, 1.0f})
-            for (float folds : {1.0f, 4.5f, 9.0f, 10.0f, 12.0f, 21.0f})
-                for (float drive : {1.0f, 3.7f, 40.0f})
-                {
-                    FoldShaper f;
-                    f.setDepth(depth);
-                    f.configure(folds, drive, bipolar);
-                    auto block = input;
-                    f.processBlock(block.data(), (int)block.size());
-                    for (size_t i = 0; i < input.size(); ++i)
+    for (float tiny : {1e-39f, -3e-42f, 1.2e-38f}) // denormal-sized: silence
+        input.push_back(tiny);
+
+    const bool bothPaths = vector::processorHasX86_64_v3() && vector::builtWithClones();
+    for (const bool plain : {true, false})
+    {
+        if (!plain && !bothPaths)
+        {
+            std::cout << "only the plain path exists here" << std::endl;
+            continue;
+        }
+        vector::forcePlain(plain);
+        SCOPED_TRACE(plain ? "plain path" : "vector path");
+        for (bool bipolar : {false, true})
+            for (float depth : {0.0f, 0.3f, 0.9999f, 1.0f})
+                for (float folds : {1.0f, 4.5f, 9.0f, 10.0f, 12.0f, 21.0f})
+                    for (float drive : {1.0f, 3.7f, 40.0f})
                     {
-                        const float expected = f.process(input[i]);
-                        ASSERT_EQ(std::signbit(block[i]), std::signbit(expected)) << input[i];
-                        ASSERT_EQ(block[i], expected)
-                            << "x " << input[i] << " bipolar " << bipolar << " depth " << depth << " folds "
-                            << folds << " drive " << drive;
+                        FoldShaper f;
+                        f.setDepth(depth);
+                        f.configure(folds, drive, bipolar);
+                        auto block = input;
+                        f.processBlock(block.data(), (int)block.size());
+                        for (size_t i = 0; i < input.size(); ++i)
+                        {
+                            const float expected = f.process(input[i]);
+                            ASSERT_EQ(std::signbit(block[i]), std::signbit(expected)) << input[i];
+                            ASSERT_EQ(block[i], expected)
+                                << "x " << input[i] << " bipolar " << bipolar << " depth " << depth
+                                << " folds " << folds << " drive " << drive;
+                        }
                     }
-                }
+    }
 }
 
 TEST(FoldShaper, CurveBuilding)
