@@ -85,7 +85,8 @@ BOOMCURL_VECTOR_CLONES void squashAndDriveLoop(float* __restrict x0, float* __re
 
 // The recursions, one sample at a time for every channel together, so that the chains of the two
 // channels' DC blockers and tone filters and the compressor's envelope overlap. Fused: the vector path's
-// multiply-adds (shorter chains; the 64-bit states differ in their last bits only).
+// multiply-adds in the 64-bit tone filters and envelope (shorter chains; their states differ in the last
+// bits only, so the float values they give differ by at most one rounding).
 template <int channels, bool fused>
 BOOMCURL_VECTOR_CLONES void filterPass(const FilterBlock& b, int n, DcBlocker& dc, ToneFilter& toneFolded,
                                        ToneFilter& toneDry, PeakCompressor& compressor) noexcept
@@ -107,20 +108,13 @@ BOOMCURL_VECTOR_CLONES void filterPass(const FilterBlock& b, int n, DcBlocker& d
         {
             const size_t c = (size_t)ch;
             const float y = b.folded[ch][i];
-            float v;
-            if constexpr (fused)
-                v = std::fma(r, previousOut[c], y - previousIn[c]);
-            else
-                v = y - previousIn[c] + r * previousOut[c];
+            // In 32-bit floats with a pole near 1, where a different rounding would stay for long: the
+            // same operations on both paths.
+            float v = y - previousIn[c] + r * previousOut[c];
             previousIn[c] = y;
             previousOut[c] = v;
             if (depth < 1.0f)
-            {
-                if constexpr (fused)
-                    v = std::fma(depth, v - y, y);
-                else
-                    v = y + depth * (v - y);
-            }
+                v = y + depth * (v - y);
             const float e = b.dry[ch][i] - b.low[ch][i];
             float z, eTone;
             if constexpr (fused)

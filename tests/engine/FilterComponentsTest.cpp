@@ -110,3 +110,32 @@ TEST(AlignmentDelay, DelaysAnImpulseExactly)
         EXPECT_EQ(found, delay);
     }
 }
+
+// The block version of the delay is copying only: exactly the per-sample outputs and state, for delays
+// shorter and longer than the blocks, blocks that wrap the ring, and blocks mixed with single samples.
+TEST(AlignmentDelay, BlockEqualsPerSample)
+{
+    const int blocks[] = {1, 3, 64, 100, 7, 512, 2};
+    for (int delay : {0, 1, 5, 64, 300})
+    {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        AlignmentDelay perSample, block;
+        perSample.prepare(delay);
+        block.prepare(delay);
+        float next = 1.0f;
+        for (int round = 0; round < 3; ++round)
+            for (int n : blocks)
+            {
+                std::vector<float> in((size_t)n), out((size_t)n);
+                for (auto& v : in)
+                    v = next++;
+                block.process(in.data(), out.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(out[(size_t)i], perSample.process(in[(size_t)i]))
+                        << "block of " << n << ", " << i;
+                // and a single sample through the per-sample call of the block-run line
+                ASSERT_EQ(block.process(next), perSample.process(next));
+                ++next;
+            }
+    }
+}
