@@ -3,6 +3,7 @@
 // samples per channel at the stage's own rate; the engine rows give core_pct as the processor benchmark
 // does, for the engine alone (48 kHz stereo, "Original").
 #include "engine/AlignmentDelay.h"
+#include "engine/FoldChain.h"
 #include "engine/FoldEngine.h"
 #include "engine/FoldShaper.h"
 #include "engine/PeakCompressor.h"
@@ -118,6 +119,135 @@ void alignmentDelayPerSample(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The same compressor over the block: the envelope pass, then the gain curve for the whole block (eight
+// levels at a time on the vector path). Args: path.
+void peakCompressorBlock(benchmark::State& state)
+{
+    const Path path(state);
+    const int n = 512;
+    PeakCompressor compressor;
+    compressor.prepare(48000.0, {-25.0f, 8.4f, 0.01f, 25.0f, 0.00005, 0.009});
+    auto detector = noise(n, 0.3f, 5);
+    for (auto& v : detector)
+        v = std::abs(v);
+    std::vector<float> gain((size_t)n);
+    for (auto _ : state)
+    {
+        compressor.envelopes(detector.data(), gain.data(), n);
+        compressor.gainsFor(gain.data(), n);
+        benchmark::DoNotOptimize(gain.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The same delay by block. Args: path.
+void alignmentDelayBlock(benchmark::State& state)
+{
+    const Path path(state);
+    const int n = 512;
+    AlignmentDelay delay;
+    delay.prepare(5187);
+    const auto x = noise(n, 0.5f, 9);
+    std::vector<float> y((size_t)n);
+    for (auto _ : state)
+    {
+        delay.process(x.data(), y.data(), n);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The recursions after the folder for a stereo sub-block of 512: DC blockers, both tone sets and the
+// output compressor's envelope, as the per-sample chain ran them (variant 0) and as one pass (1).
+// Args: path, variant.
+void foldedPathFilters(benchmark::State& state)
+{
+    const Path path(state);
+    const int n = 512;
+    chain::DcBlocker dc;
+    dc.coefficient = 0.9987f;
+    ToneFilter a, b;
+    a.setFrequency(8800.0, 48000.0, true);
+    b.setFrequency(8800.0, 48000.0, true);
+    PeakCompressor compressor;
+    compressor.prepare(48000.0, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15});
+    const auto f0 = noise(n, 0.9f, 11), f1 = noise(n, 0.9f, 12), l0 = noise(n, 0.3f, 13),
+               l1 = noise(n, 0.3f, 14), d0 = noise(n, 0.5f, 15), d1 = noise(n, 0.5f, 16);
+    const std::vector<float> depth((size_t)n, 1.0f);
+    std::vector<float> z0((size_t)n), z1((size_t)n), e0((size_t)n), e1((size_t)n), envelope((size_t)n);
+    chain::FilterBlock block{{f0.data(), f1.data()}, {l0.data(), l1.data()}, {d0.data(), d1.data()},
+                             depth.data(),           {z0.data(), z1.data()}, {e0.data(), e1.data()},
+                             envelope.data()};
+    const bool onePass = state.range(1) != 0;
+    for (auto _ : state)
+    {
+        if (onePass)
+            chain::filterFoldedPath(block, 2, n, dc, a, b, compressor);
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                float zMax = 0.0f;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float y = block.folded[ch][i];
+                    const float v =
+                        y - dc.previousIn[(size_t)ch] + dc.coefficient * dc.previousOut[(size_t)ch];
+                    dc.previousIn[(size_t)ch] = y;
+                    dc.previousOut[(size_t)ch] = v;
+                    block.z[ch][i] = a.process(ch, v);
+                    block.dryTone[ch][i] = b.process(ch, block.dry[ch][i] - block.low[ch][i]);
+                    zMax = std::max(zMax, std::abs(block.z[ch][i]));
+                }
+                envelope[(size_t)i] = compressor.process(zMax);
+            }
+        benchmark::DoNotOptimize(z0.data());
+        benchmark::DoNotOptimize(envelope.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The output stage for a stereo sub-block of 512 with the soft limit and the safety clip at work. Args: path.
+void outputStage(benchmark::State& state)
+{
+    const Path path(state);
+    const int n = 512;
+    const auto z0 = noise(n, 1.5f, 21), z1 = noise(n, 1.5f, 22), t0 = noise(n, 0.3f, 23),
+               t1 = noise(n, 0.3f, 24), l0 = noise(n, 0.3f, 25), l1 = noise(n, 0.3f, 26),
+               d0 = noise(n, 0.5f, 27), d1 = noise(n, 0.5f, 28);
+    const std::vector<float> gain((size_t)n, 1.566f), one((size_t)n, 1.0f), zero((size_t)n, 0.0f),
+        wet((size_t)n, 6.0f);
+    std::vector<float> o0((size_t)n), o1((size_t)n), high((size_t)n), low((size_t)n), raw((size_t)n);
+    chain::OutputBlock b{};
+    b.z[0] = z0.data();
+    b.z[1] = z1.data();
+    b.dryTone[0] = t0.data();
+    b.dryTone[1] = t1.data();
+    b.low[0] = l0.data();
+    b.low[1] = l1.data();
+    b.dry[0] = d0.data();
+    b.dry[1] = d1.data();
+    b.out[0] = o0.data();
+    b.out[1] = o1.data();
+    b.compressorGain = gain.data();
+    b.foldOn = one.data();
+    b.wetGain = wet.data();
+    b.sub = one.data();
+    b.mix = one.data();
+    b.output = one.data();
+    b.bypass = zero.data();
+    b.highPart = high.data();
+    b.lowPart = low.data();
+    b.rawLow = raw.data();
+    b.outputScale = 0.17378f;
+    b.safety = true;
+    for (auto _ : state)
+    {
+        chain::mixOutput(b, 2, n);
+        benchmark::DoNotOptimize(o0.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 // The whole engine on its own ("Original", stereo noise, 48 kHz). Args: path, block size, phase.
 void foldEngine(benchmark::State& state)
 {
@@ -154,4 +284,8 @@ BENCHMARK(foldShaper)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"path", "case
 BENCHMARK(peakCompressorPerSample)->DenseRange(0, 1)->ArgName("path");
 BENCHMARK(toneFilterPerSample)->DenseRange(0, 1)->ArgName("path");
 BENCHMARK(alignmentDelayPerSample)->DenseRange(0, 1)->ArgName("path");
+BENCHMARK(peakCompressorBlock)->DenseRange(0, 1)->ArgName("path");
+BENCHMARK(alignmentDelayBlock)->DenseRange(0, 1)->ArgName("path");
+BENCHMARK(foldedPathFilters)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"path", "variant"});
+BENCHMARK(outputStage)->DenseRange(0, 1)->ArgName("path");
 BENCHMARK(foldEngine)->ArgsProduct({{0, 1}, {64, 512}, {0, 1}})->ArgNames({"path", "block", "phase"});
