@@ -58,9 +58,10 @@ void foldShaper(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// A compressor per sample over a sub-block of 512 detector values above its knee, as the squash
-// compressor of "Original" sees them. Args: path.
-void peakCompressorPerSample(benchmark::State& state)
+// A compressor over a sub-block of 512 detector values above its knee, as the squash compressor of
+// "Original" sees them: per sample (variant 0) and by block (1: the envelope pass, then the gain curve for
+// the whole block, eight levels at a time on the vector path). Args: path, variant.
+void peakCompressor(benchmark::State& state)
 {
     const Path path(state);
     const int n = 512;
@@ -70,10 +71,17 @@ void peakCompressorPerSample(benchmark::State& state)
     for (auto& v : detector)
         v = std::abs(v);
     std::vector<float> gain((size_t)n);
+    const bool byBlock = state.range(1) != 0;
     for (auto _ : state)
     {
-        for (int i = 0; i < n; ++i)
-            gain[(size_t)i] = compressor.process(detector[(size_t)i]);
+        if (byBlock)
+        {
+            compressor.envelopes(detector.data(), gain.data(), n);
+            compressor.gainsFor(gain.data(), n);
+        }
+        else
+            for (int i = 0; i < n; ++i)
+                gain[(size_t)i] = compressor.process(detector[(size_t)i]);
         benchmark::DoNotOptimize(gain.data());
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -101,8 +109,9 @@ void toneFilterPerSample(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// An alignment delay of the linear-phase dry path's length, per sample. Args: path.
-void alignmentDelayPerSample(benchmark::State& state)
+// An alignment delay of the linear-phase dry path's length, per sample (variant 0) and by block (1).
+// Args: path, variant.
+void alignmentDelay(benchmark::State& state)
 {
     const Path path(state);
     const int n = 512;
@@ -110,48 +119,14 @@ void alignmentDelayPerSample(benchmark::State& state)
     delay.prepare(5187);
     const auto x = noise(n, 0.5f, 9);
     std::vector<float> y((size_t)n);
+    const bool byBlock = state.range(1) != 0;
     for (auto _ : state)
     {
-        for (int i = 0; i < n; ++i)
-            y[(size_t)i] = delay.process(x[(size_t)i]);
-        benchmark::DoNotOptimize(y.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-// The same compressor over the block: the envelope pass, then the gain curve for the whole block (eight
-// levels at a time on the vector path). Args: path.
-void peakCompressorBlock(benchmark::State& state)
-{
-    const Path path(state);
-    const int n = 512;
-    PeakCompressor compressor;
-    compressor.prepare(48000.0, {-25.0f, 8.4f, 0.01f, 25.0f, 0.00005, 0.009});
-    auto detector = noise(n, 0.3f, 5);
-    for (auto& v : detector)
-        v = std::abs(v);
-    std::vector<float> gain((size_t)n);
-    for (auto _ : state)
-    {
-        compressor.envelopes(detector.data(), gain.data(), n);
-        compressor.gainsFor(gain.data(), n);
-        benchmark::DoNotOptimize(gain.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-// The same delay by block. Args: path.
-void alignmentDelayBlock(benchmark::State& state)
-{
-    const Path path(state);
-    const int n = 512;
-    AlignmentDelay delay;
-    delay.prepare(5187);
-    const auto x = noise(n, 0.5f, 9);
-    std::vector<float> y((size_t)n);
-    for (auto _ : state)
-    {
-        delay.process(x.data(), y.data(), n);
+        if (byBlock)
+            delay.process(x.data(), y.data(), n);
+        else
+            for (int i = 0; i < n; ++i)
+                y[(size_t)i] = delay.process(x[(size_t)i]);
         benchmark::DoNotOptimize(y.data());
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -281,11 +256,9 @@ void foldEngine(benchmark::State& state)
 } // namespace
 
 BENCHMARK(foldShaper)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"path", "case"});
-BENCHMARK(peakCompressorPerSample)->DenseRange(0, 1)->ArgName("path");
+BENCHMARK(peakCompressor)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"path", "variant"});
 BENCHMARK(toneFilterPerSample)->DenseRange(0, 1)->ArgName("path");
-BENCHMARK(alignmentDelayPerSample)->DenseRange(0, 1)->ArgName("path");
-BENCHMARK(peakCompressorBlock)->DenseRange(0, 1)->ArgName("path");
-BENCHMARK(alignmentDelayBlock)->DenseRange(0, 1)->ArgName("path");
+BENCHMARK(alignmentDelay)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"path", "variant"});
 BENCHMARK(foldedPathFilters)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"path", "variant"});
 BENCHMARK(outputStage)->DenseRange(0, 1)->ArgName("path");
 BENCHMARK(foldEngine)->ArgsProduct({{0, 1}, {64, 512}, {0, 1}})->ArgNames({"path", "block", "phase"});

@@ -14,6 +14,31 @@
 
 using namespace boomcurl;
 
+namespace
+{
+// Puts the processor's choice of paths back whatever a test forced.
+struct PathGuard
+{
+    ~PathGuard() { vector::forcePlain(false); }
+};
+
+bool vectorPathsExist()
+{
+    return vector::processorHasX86_64_v3() && vector::builtWithClones();
+}
+
+// Uniform values in [0, 1), the same on every platform.
+struct Uniform
+{
+    unsigned state;
+    float operator()() noexcept
+    {
+        state = state * 1664525u + 1013904223u;
+        return (float)(state >> 8) / (float)(1u << 24);
+    }
+};
+} // namespace
+
 TEST(FoldShaper, TransferCases)
 {
     struct Row
@@ -59,17 +84,9 @@ TEST(FoldShaper, TransferCases)
 // zero included, over both modes, the linear stretch, folds, drive limits and bad input.
 TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
 {
-    struct RestoreChoice
-    {
-        ~RestoreChoice() { vector::forcePlain(false); }
-    } restore;
+    PathGuard guard;
     std::vector<float> input;
-    unsigned state = 12345u;
-    const auto next = [&state]
-    {
-        state = state * 1664525u + 1013904223u;
-        return (float)(state >> 8) / (float)(1u << 24);
-    };
+    Uniform next{12345u};
     for (int i = 0; i < 3000; ++i)
     {
         const float u = next() * 2.0f - 1.0f;
@@ -83,7 +100,7 @@ TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
     for (float tiny : {1e-39f, -3e-42f, 1.2e-38f}) // denormal-sized: silence
         input.push_back(tiny);
 
-    const bool bothPaths = vector::processorHasX86_64_v3() && vector::builtWithClones();
+    const bool bothPaths = vectorPathsExist();
     for (const bool plain : {true, false})
     {
         if (!plain && !bothPaths)
@@ -328,18 +345,6 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
     EXPECT_EQ(c.getEnvelope(), 0.0);
 }
 
-namespace
-{
-struct PathGuard
-{
-    ~PathGuard() { vector::forcePlain(false); }
-};
-bool vectorPathsExist()
-{
-    return vector::processorHasX86_64_v3() && vector::builtWithClones();
-}
-} // namespace
-
 // The compressors' block paths against the plain curve and envelope, for both compressors' settings.
 // Gains: the curve runs in float dB values, 20 log10(level), the excess over the threshold, the reduction
 // and reduction plus make-up, each rounded; where the two paths start from a differently rounded
@@ -355,12 +360,7 @@ TEST(PeakCompressor, BlockPathsAgainstThePlainOnes)
         GTEST_SKIP() << "only the plain paths exist here";
     PathGuard guard;
     std::vector<float> random;
-    unsigned state = 99u;
-    const auto next = [&state]
-    {
-        state = state * 1664525u + 1013904223u;
-        return (float)(state >> 8) / (float)(1u << 24);
-    };
+    Uniform next{99u};
     for (int i = 0; i < 4000; ++i)
         random.push_back(std::pow(10.0f, next() * 8.0f - 6.0f)); // 1e-6 .. 100
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
