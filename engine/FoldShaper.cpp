@@ -320,36 +320,66 @@ struct Curve
 {
     __m256 x[3], slope[3];
     const float* edges; // breakpoints 1 .. numPoints - 2: the arguments at or above them move a segment on
+    const float* slopes;
     int numEdges;
     __m256 last;
 };
 
 // Up to 8, 16 or 24 breakpoints: the segment index picks from one, two or three registers.
-template <int registers>
+// The curve is 1 at even breakpoints and 0 at odd ones: its value at the segment's start by a permute of
+// this pattern (eight is even, so the low three bits of the index give its parity).
+BOOMCURL_X86_64_V3 inline __m256 startValue(__m256i j) noexcept
+{
+    return _mm256_permutevar8x32_ps(_mm256_setr_ps(1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f), j);
+}
+
+template <int registers, int edges>
 BOOMCURL_X86_64_V3 inline __m256 curveAt(__m256 v, const Curve& c) noexcept
 {
-    __m256i j = _mm256_setzero_si256();
-    for (int k = 0; k < c.numEdges; ++k)
-        j = _mm256_sub_epi32(
-            j, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_broadcast_ss(c.edges + k), _CMP_GE_OQ)));
-    __m256 x = _mm256_permutevar8x32_ps(c.x[0], j);
-    __m256 slope = _mm256_permutevar8x32_ps(c.slope[0], j);
-    if constexpr (registers > 1)
+    __m256 x, slope, y;
+    if constexpr (registers == 2 && edges == 8)
     {
-        const __m256 second = _mm256_castsi256_ps(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(7)));
-        x = _mm256_blendv_ps(x, _mm256_permutevar8x32_ps(c.x[1], j), second);
-        slope = _mm256_blendv_ps(slope, _mm256_permutevar8x32_ps(c.slope[1], j), second);
+        // Ten breakpoints: a binary search over breakpoints 0 to 7 in the first register, then the last
+        // segment (from breakpoint 8) for the arguments at or above it. The same segment as the count.
+        __m256i j = _mm256_and_si256(
+            _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_broadcast_ss(c.edges + 3), _CMP_GE_OQ)),
+            _mm256_set1_epi32(4));
+        for (int step : {2, 1})
+        {
+            const __m256i probe = _mm256_add_epi32(j, _mm256_set1_epi32(step));
+            const __m256 above = _mm256_cmp_ps(v, _mm256_permutevar8x32_ps(c.x[0], probe), _CMP_GE_OQ);
+            j = _mm256_blendv_epi8(j, probe, _mm256_castps_si256(above));
+        }
+        const __m256 lastSegment = _mm256_cmp_ps(v, _mm256_broadcast_ss(c.edges + 7), _CMP_GE_OQ);
+        x = _mm256_blendv_ps(_mm256_permutevar8x32_ps(c.x[0], j), _mm256_broadcast_ss(c.edges + 7),
+                             lastSegment);
+        slope = _mm256_blendv_ps(_mm256_permutevar8x32_ps(c.slope[0], j), _mm256_broadcast_ss(c.slopes + 8),
+                                 lastSegment);
+        y = _mm256_blendv_ps(startValue(j), _mm256_set1_ps(1.0f), lastSegment);
     }
-    if constexpr (registers > 2)
+    else
     {
-        const __m256 third = _mm256_castsi256_ps(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(15)));
-        x = _mm256_blendv_ps(x, _mm256_permutevar8x32_ps(c.x[2], j), third);
-        slope = _mm256_blendv_ps(slope, _mm256_permutevar8x32_ps(c.slope[2], j), third);
+        __m256i j = _mm256_setzero_si256();
+        const int count = edges >= 0 ? edges : c.numEdges;
+        for (int k = 0; k < count; ++k)
+            j = _mm256_sub_epi32(
+                j, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_broadcast_ss(c.edges + k), _CMP_GE_OQ)));
+        x = _mm256_permutevar8x32_ps(c.x[0], j);
+        slope = _mm256_permutevar8x32_ps(c.slope[0], j);
+        if constexpr (registers > 1)
+        {
+            const __m256 second = _mm256_castsi256_ps(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(7)));
+            x = _mm256_blendv_ps(x, _mm256_permutevar8x32_ps(c.x[1], j), second);
+            slope = _mm256_blendv_ps(slope, _mm256_permutevar8x32_ps(c.slope[1], j), second);
+        }
+        if constexpr (registers > 2)
+        {
+            const __m256 third = _mm256_castsi256_ps(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(15)));
+            x = _mm256_blendv_ps(x, _mm256_permutevar8x32_ps(c.x[2], j), third);
+            slope = _mm256_blendv_ps(slope, _mm256_permutevar8x32_ps(c.slope[2], j), third);
+        }
+        y = startValue(j);
     }
-    // The curve is 1 at even breakpoints and 0 at odd ones.
-    const __m256 even = _mm256_castsi256_ps(
-        _mm256_cmpeq_epi32(_mm256_and_si256(j, _mm256_set1_epi32(1)), _mm256_setzero_si256()));
-    const __m256 y = _mm256_and_ps(even, _mm256_set1_ps(1.0f));
     const __m256 onSegment = _mm256_add_ps(y, _mm256_mul_ps(_mm256_sub_ps(v, x), slope));
     return _mm256_blendv_ps(onSegment, c.last, _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GE_OQ));
 }
@@ -368,7 +398,7 @@ BOOMCURL_X86_64_V3 inline __m256 remainder(__m256 x, float period) noexcept
     return _mm256_fnmadd_ps(_mm256_set1_ps(period), whole, x);
 }
 
-template <int registers, bool shaped>
+template <int registers, int edges, bool shaped>
 BOOMCURL_X86_64_V3 inline __m256 unipolar(__m256 x, const Curve& c, const UnipolarArgs& u) noexcept
 {
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -389,17 +419,17 @@ BOOMCURL_X86_64_V3 inline __m256 unipolar(__m256 x, const Curve& c, const Unipol
                                                          : _mm256_cmp_ps(m, a, _CMP_LT_OQ);
         const __m256 q = _mm256_div_ps(_mm256_blendv_ps(_mm256_sub_ps(m, a), m, linear),
                                        _mm256_blendv_ps(_mm256_set1_ps(1.0f - u.linearEnd), a, linear));
-        curve = _mm256_blendv_ps(curveAt<registers>(q, c), _mm256_min_ps(q, one), linear);
+        curve = _mm256_blendv_ps(curveAt<registers, edges>(q, c), _mm256_min_ps(q, one), linear);
     }
     else
-        curve = curveAt<registers>(m, c);
+        curve = curveAt<registers, edges>(m, c);
     const __m256 value = _mm256_blendv_ps(curve, _mm256_set1_ps(u.top), top);
     // With the sign of x (negative x gives -value, as the per-sample transfer's -c does); silence is +0.
     const __m256 signedValue = _mm256_xor_ps(value, _mm256_and_ps(x, _mm256_set1_ps(-0.0f)));
     return _mm256_and_ps(signedValue, audible);
 }
 
-template <int registers>
+template <int registers, int edges>
 BOOMCURL_X86_64_V3 inline __m256 bipolar(__m256 x, const Curve& c, const BipolarArgs& b,
                                          float offset) noexcept
 {
@@ -415,7 +445,7 @@ BOOMCURL_X86_64_V3 inline __m256 bipolar(__m256 x, const Curve& c, const Bipolar
     const __m256 e =
         _mm256_blendv_ps(e0, _mm256_sub_ps(w, one), _mm256_cmp_ps(absolute(e0), one, _CMP_GT_OQ));
     const __m256 v = _mm256_and_ps(_mm256_mul_ps(_mm256_add_ps(e, one), _mm256_set1_ps(0.5f)), finite);
-    const __m256 out = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(two, curveAt<registers>(v, c)), one),
+    const __m256 out = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(two, curveAt<registers, edges>(v, c)), one),
                                      _mm256_set1_ps(offset));
     return _mm256_and_ps(out, finite);
 }
@@ -425,13 +455,8 @@ template <typename Transfer>
 BOOMCURL_X86_64_V3 inline void eachEight(float* samples, int n, Transfer transfer) noexcept
 {
     int i = 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m256 a = transfer(_mm256_loadu_ps(samples + i));
-        const __m256 b = transfer(_mm256_loadu_ps(samples + i + 8));
-        _mm256_storeu_ps(samples + i, a);
-        _mm256_storeu_ps(samples + i + 8, b);
-    }
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(samples + i, transfer(_mm256_loadu_ps(samples + i)));
     for (; i < n; i += 8)
     {
         alignas(32) float rest[8] = {};
@@ -442,19 +467,19 @@ BOOMCURL_X86_64_V3 inline void eachEight(float* samples, int n, Transfer transfe
     }
 }
 
-template <int registers>
+template <int registers, int edges>
 BOOMCURL_X86_64_V3 void transfer(float* samples, int n, const Curve& c, bool bipolarMode, bool shaped,
                                  const UnipolarArgs& u, const BipolarArgs& b, float offset) noexcept
 {
     if (bipolarMode)
         eachEight(samples, n,
-                  [&](__m256 x) BOOMCURL_X86_64_V3 { return bipolar<registers>(x, c, b, offset); });
+                  [&](__m256 x) BOOMCURL_X86_64_V3 { return bipolar<registers, edges>(x, c, b, offset); });
     else if (shaped)
         eachEight(samples, n,
-                  [&](__m256 x) BOOMCURL_X86_64_V3 { return unipolar<registers, true>(x, c, u); });
+                  [&](__m256 x) BOOMCURL_X86_64_V3 { return unipolar<registers, edges, true>(x, c, u); });
     else
         eachEight(samples, n,
-                  [&](__m256 x) BOOMCURL_X86_64_V3 { return unipolar<registers, false>(x, c, u); });
+                  [&](__m256 x) BOOMCURL_X86_64_V3 { return unipolar<registers, edges, false>(x, c, u); });
 }
 struct Tables
 {
@@ -473,15 +498,20 @@ BOOMCURL_X86_64_V3 void transferBlock(float* samples, int n, Tables t, const Uni
         c.slope[r] = _mm256_loadu_ps(t.slopes + 8 * r);
     }
     c.edges = t.xs + 1;
+    c.slopes = t.slopes;
     c.numEdges = t.numPoints - 2;
     c.last = _mm256_set1_ps(u.top);
     // The segment index runs up to numPoints - 2.
-    if (t.numPoints - 2 < 8)
-        transfer<1>(samples, n, c, t.bipolarMode, t.shaped, u, b, offset);
+    // The fixed nine-fold list (every bipolar curve, and every unipolar one up to `amount` 80) with its
+    // count of breakpoints known.
+    if (t.numPoints == 10)
+        transfer<2, 8>(samples, n, c, t.bipolarMode, t.shaped, u, b, offset);
+    else if (t.numPoints - 2 < 8)
+        transfer<1, -1>(samples, n, c, t.bipolarMode, t.shaped, u, b, offset);
     else if (t.numPoints - 2 < 16)
-        transfer<2>(samples, n, c, t.bipolarMode, t.shaped, u, b, offset);
+        transfer<2, -1>(samples, n, c, t.bipolarMode, t.shaped, u, b, offset);
     else
-        transfer<3>(samples, n, c, t.bipolarMode, t.shaped, u, b, offset);
+        transfer<3, -1>(samples, n, c, t.bipolarMode, t.shaped, u, b, offset);
 }
 } // namespace v3
 #endif
