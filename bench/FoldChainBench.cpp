@@ -9,6 +9,7 @@
 #include "engine/PeakCompressor.h"
 #include "engine/ToneFilter.h"
 #include "engine/VectorClones.h"
+#include "engine/WholeSampleDelay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,6 +129,30 @@ void alignmentDelay(benchmark::State& state)
             for (int i = 0; i < n; ++i)
                 y[(size_t)i] = delay.process(x[(size_t)i]);
         benchmark::DoNotOptimize(y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The oversampler's fractional delay on a stereo sub-block of 512: channel after channel (variant 0) and
+// both in one loop (1). Args: path, variant.
+void wholeSampleDelay(benchmark::State& state)
+{
+    const Path path(state);
+    const int n = 512;
+    WholeSampleDelay delay;
+    delay.setLatency(66.9375f);
+    delay.prepare(n);
+    auto left = noise(n, 0.5f, 31), right = noise(n, 0.5f, 32);
+    const bool together = state.range(1) != 0;
+    for (auto _ : state)
+    {
+        float* both[2] = {left.data(), right.data()};
+        if (together)
+            delay.process(both, 2, n);
+        else
+            for (float* channel : both)
+                delay.process(&channel, 1, n);
+        benchmark::DoNotOptimize(left.data());
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -259,6 +284,7 @@ BENCHMARK(foldShaper)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"path", "case
 BENCHMARK(peakCompressor)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"path", "variant"});
 BENCHMARK(toneFilterPerSample)->DenseRange(0, 1)->ArgName("path");
 BENCHMARK(alignmentDelay)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"path", "variant"});
+BENCHMARK(wholeSampleDelay)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"path", "variant"});
 BENCHMARK(foldedPathFilters)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"path", "variant"});
 BENCHMARK(outputStage)->DenseRange(0, 1)->ArgName("path");
 BENCHMARK(foldEngine)->ArgsProduct({{0, 1}, {64, 512}, {0, 1}})->ArgNames({"path", "block", "phase"});

@@ -38,6 +38,26 @@ public:
     {
         if (fraction <= 0.0f)
             return;
+        if (numChannels >= 2)
+        {
+            // Both channels in one loop: their recursions overlap.
+            float* x0 = channels[0];
+            float* x1 = channels[1];
+            float in0 = state[0].in, out0 = state[0].out, in1 = state[1].in, out1 = state[1].out;
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = x0[i], b = x1[i];
+                out0 = in0 + alpha * (a - out0);
+                out1 = in1 + alpha * (b - out1);
+                in0 = a;
+                in1 = b;
+                x0[i] = out0;
+                x1[i] = out1;
+            }
+            state[0] = {in0, out0};
+            state[1] = {in1, out1};
+            return;
+        }
         for (int ch = 0; ch < std::min(numChannels, 2); ++ch)
         {
             float* x = channels[ch];
