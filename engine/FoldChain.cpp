@@ -258,14 +258,89 @@ BOOMCURL_X86_64_V3 void mixOutputEight(const OutputBlock& b, int n) noexcept
         mixOutputSample<channels>(b, i);
 }
 
+// The four tone filters (set A and set B, both channels) as the four lanes of one vector of 64-bit values,
+// with the fused section's operations (Biquad::processFused), so the same values as filterPass<.., true>;
+// a mono block runs its second lanes on silence.
+template <int channels>
+BOOMCURL_X86_64_V3 void filterPassFourLanes(const FilterBlock& b, int n, DcBlocker& dc,
+                                            ToneFilter& toneFolded, ToneFilter& toneDry,
+                                            PeakCompressor& compressor) noexcept
+{
+    Biquad* const sections[4] = {&toneFolded.section(0), &toneFolded.section(1), &toneDry.section(0),
+                                 &toneDry.section(1)};
+    const auto lanes = [&sections](double Biquad::*field) BOOMCURL_X86_64_V3
+    {
+        return _mm256_setr_pd(sections[0]->*field, sections[1]->*field, sections[2]->*field,
+                              sections[3]->*field);
+    };
+    const __m256d b0 = lanes(&Biquad::b0), b1 = lanes(&Biquad::b1), b2 = lanes(&Biquad::b2),
+                  a1 = lanes(&Biquad::a1), a2 = lanes(&Biquad::a2);
+    __m256d s1 = lanes(&Biquad::s1), s2 = lanes(&Biquad::s2);
+    const float r = dc.coefficient;
+    float in0 = dc.previousIn[0], out0 = dc.previousOut[0], in1 = dc.previousIn[1], out1 = dc.previousOut[1];
+    double envelope = compressor.getEnvelope();
+    for (int i = 0; i < n; ++i)
+    {
+        const float depth = b.depth[i];
+        // The DC blockers, as in filterPass.
+        const float y0 = b.folded[0][i];
+        float v0 = y0 - in0 + r * out0;
+        in0 = y0;
+        out0 = v0;
+        if (depth < 1.0f)
+            v0 = y0 + depth * (v0 - y0);
+        const float e0 = b.dry[0][i] - b.low[0][i];
+        float v1 = 0.0f, e1 = 0.0f;
+        if constexpr (channels == 2)
+        {
+            const float y1 = b.folded[1][i];
+            v1 = y1 - in1 + r * out1;
+            in1 = y1;
+            out1 = v1;
+            if (depth < 1.0f)
+                v1 = y1 + depth * (v1 - y1);
+            e1 = b.dry[1][i] - b.low[1][i];
+        }
+        const __m256d x = _mm256_cvtps_pd(_mm_setr_ps(v0, v1, e0, e1));
+        const __m256d y = _mm256_fmadd_pd(b0, x, s1);
+        s1 = _mm256_fnmadd_pd(a1, y, _mm256_fmadd_pd(b1, x, s2));
+        s2 = _mm256_fnmadd_pd(a2, y, _mm256_mul_pd(b2, x));
+        alignas(16) float out[4];
+        _mm_store_ps(out, _mm256_cvtpd_ps(y));
+        b.z[0][i] = out[0];
+        b.dryTone[0][i] = out[2];
+        float zMax = std::max(0.0f, std::abs(out[0]));
+        if constexpr (channels == 2)
+        {
+            b.z[1][i] = out[1];
+            b.dryTone[1][i] = out[3];
+            zMax = std::max(zMax, std::abs(out[1]));
+        }
+        envelope = compressor.nextEnvelope<true>(envelope, zMax);
+        b.envelope[i] = (float)envelope;
+    }
+    dc.previousIn = {in0, in1};
+    dc.previousOut = {out0, out1};
+    compressor.setEnvelope(envelope);
+    alignas(32) double state1[4], state2[4];
+    _mm256_store_pd(state1, s1);
+    _mm256_store_pd(state2, s2);
+    for (int k = 0; k < 4; ++k)
+        if (channels == 2 || k % 2 == 0)
+        {
+            sections[k]->s1 = state1[k];
+            sections[k]->s2 = state2[k];
+        }
+}
+
 BOOMCURL_X86_64_V3 void filterPassFused(const FilterBlock& b, int channels, int n, DcBlocker& dc,
                                         ToneFilter& toneFolded, ToneFilter& toneDry,
                                         PeakCompressor& compressor) noexcept
 {
     if (channels == 2)
-        filterPass<2, true>(b, n, dc, toneFolded, toneDry, compressor);
+        filterPassFourLanes<2>(b, n, dc, toneFolded, toneDry, compressor);
     else
-        filterPass<1, true>(b, n, dc, toneFolded, toneDry, compressor);
+        filterPassFourLanes<1>(b, n, dc, toneFolded, toneDry, compressor);
 }
 } // namespace v3
 #endif
