@@ -85,8 +85,9 @@ public:
     }
 
     // In place: each envelope level becomes its gain, as gainFor gives it. The vector path computes the
-    // curve eight levels at a time with the vector logarithm and exp (VectorMath.h): its gains are within
-    // a relative 1e-6 of the plain ones (see the compressor's tests for the bound).
+    // curve eight levels at a time with the vector logarithm and exp (VectorMath.h): its gains differ from
+    // the plain ones by a few float roundings of the curve's dB values (the compressor's tests derive the
+    // bound: about 1e-6 relative at the levels the compressors see).
     void gainsFor(float* levels, int n) const noexcept
     {
 #if defined(BOOMCURL_HAS_VECTOR_CLONES)

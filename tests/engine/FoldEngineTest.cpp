@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -588,4 +589,72 @@ TEST(FoldChain, OutputStageOnBothPaths)
                     }
                 }
             }
+}
+
+// The chain's simple stages (auto-vectorised twins) promise exactly the plain values, signs of zero
+// included: non-finite input to silence, the peak, the depth blend, the detector across channels, the
+// squash and drive gains.
+TEST(FoldChain, SimpleStagesBitExactOnBothPaths)
+{
+    if (!(vector::processorHasX86_64_v3() && vector::builtWithClones()))
+        GTEST_SKIP() << "only the plain paths exist here";
+    ChainPathGuard guard;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const int n = 77;
+    std::vector<float> specials = {nan, inf, -inf, -0.0f, 0.0f, 1e-40f, -3e-39f, 1.0f, -1.0f, 3e38f};
+    auto inputs = chainInputs();
+    inputs.push_back(
+        {"non-finite", [&](int ch, int i) { return specials[(size_t)(i + ch) % specials.size()]; }});
+    for (const auto& input : inputs)
+    {
+        SCOPED_TRACE(input.what);
+        struct Out
+        {
+            std::vector<float> sanitised, blended, detector, gain, x0, x1;
+            float peak = 0.0f;
+        } out[2];
+        for (int path = 0; path < 2; ++path)
+        {
+            vector::forcePlain(path == 0);
+            auto& o = out[path];
+            std::vector<float> a((size_t)n), b((size_t)n), depth((size_t)n), drive((size_t)n);
+            for (int i = 0; i < n; ++i)
+            {
+                a[(size_t)i] = input.sample(0, i);
+                b[(size_t)i] = input.sample(1, i);
+                depth[(size_t)i] = i % 3 == 0 ? 1.0f : (float)i / (float)n;
+                drive[(size_t)i] = 1.0f + (float)i / 10.0f;
+            }
+            o.sanitised = a;
+            chain::sanitise(o.sanitised.data(), n);
+            auto clean = b;
+            chain::sanitise(clean.data(), n);
+            o.peak = chain::peakOf(o.sanitised.data(), n);
+            o.blended = o.sanitised;
+            chain::blendByDepth(o.blended.data(), clean.data(), depth.data(), n);
+            o.detector.resize((size_t)n);
+            chain::peakAcross(o.blended.data(), clean.data(), o.detector.data(), n);
+            o.gain = o.detector;
+            o.x0 = o.blended;
+            o.x1 = clean;
+            float* x[2] = {o.x0.data(), o.x1.data()};
+            chain::applySquashAndDrive(x, 2, o.gain.data(), drive.data(), true, n);
+        }
+        const auto same = [](const std::vector<float>& f, const std::vector<float>& p)
+        {
+            for (size_t i = 0; i < p.size(); ++i)
+                if (std::memcmp(&f[i], &p[i], sizeof(float)) != 0)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(same(out[1].sanitised, out[0].sanitised));
+        EXPECT_EQ(out[1].peak, out[0].peak);
+        EXPECT_TRUE(same(out[1].blended, out[0].blended));
+        EXPECT_TRUE(same(out[1].detector, out[0].detector));
+        EXPECT_TRUE(same(out[1].gain, out[0].gain));
+        EXPECT_TRUE(same(out[1].x0, out[0].x0));
+        EXPECT_TRUE(same(out[1].x1, out[0].x1));
+        for (float v : out[0].sanitised)
+            EXPECT_TRUE(std::isfinite(v));
+    }
 }
