@@ -20,11 +20,15 @@ using namespace boomcurl;
 
 namespace
 {
-// Selects the path for one benchmark and puts the processor's choice back afterwards.
+// Selects the path for one benchmark and puts the one taken before back afterwards.
 struct Path
 {
-    explicit Path(const benchmark::State& state) { vector::forcePlain(state.range(0) == 0); }
-    ~Path() { vector::forcePlain(false); }
+    explicit Path(const benchmark::State& state) : wasVector(vector::usesX86_64_v3())
+    {
+        vector::forcePlain(state.range(0) == 0);
+    }
+    ~Path() { vector::forcePlain(!wasVector); }
+    bool wasVector;
 };
 
 std::vector<float> noise(int n, float level, unsigned seed)

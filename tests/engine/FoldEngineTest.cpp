@@ -377,7 +377,8 @@ namespace
 {
 struct ChainPathGuard
 {
-    ~ChainPathGuard() { vector::forcePlain(false); }
+    bool wasVector = vector::usesX86_64_v3();
+    ~ChainPathGuard() { vector::forcePlain(!wasVector); }
 };
 
 // Test signals for the chain's stages, all of one length.

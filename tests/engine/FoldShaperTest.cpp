@@ -16,10 +16,11 @@ using namespace boomcurl;
 
 namespace
 {
-// Puts the processor's choice of paths back whatever a test forced.
+// Puts the paths taken before back, whatever a test forced.
 struct PathGuard
 {
-    ~PathGuard() { vector::forcePlain(false); }
+    bool wasVector = vector::usesX86_64_v3();
+    ~PathGuard() { vector::forcePlain(!wasVector); }
 };
 
 bool vectorPathsExist()
