@@ -1,12 +1,12 @@
 #pragma once
 
 // Eight-lane single-precision exp, natural logarithm and tanh for the x86-64-v3 paths (AVX2 with FMA), for
-// functions compiled with BOOMCURL_X86_64_V3 only. Accuracy, measured over the whole float range the
-// engine hands them and bounded by the polynomials' own error plus a few roundings:
-// - exp: relative error at most 2 ulp (2.4e-7) for arguments in [-87.3, 88.7]; 0 below, e^88.7 above.
-// - log: absolute error at most 1.2e-7 + 2 ulp of the result, for positive normal arguments.
-// - tanhOfPositive: absolute error at most 2.5e-7 for arguments >= 0 (where 1 - 2 / (e^2x + 1) needs no
-//   relative accuracy near 0: its callers add it to a knee of 0.6 or more).
+// functions compiled with BOOMCURL_X86_64_V3 only. Their errors against the exact values, measured on
+// every 37th float of the ranges given (the tests' bounds allow twice the errors of exp and tanh):
+// - exp: at most 1 ulp for arguments in [-87.3, 88.7]; 0 below, e^88.7 above.
+// - log: at most 2 ulp of the result, for positive normal arguments.
+// - tanhOfPositive: at most 1.2e-7 absolute for arguments >= 0 (1 - 2 / (e^2x + 1) has no relative
+//   accuracy near 0, which its callers do not need: they add it to a knee of 0.6 or more).
 #include "engine/VectorClones.h"
 
 #if defined(BOOMCURL_HAS_VECTOR_CLONES)
