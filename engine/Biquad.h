@@ -18,6 +18,16 @@ struct Biquad
         return y;
     }
 
+    // The same section with fused multiply-adds (for the x86-64-v3 paths, where they are instructions):
+    // it differs from process() in the last bits of its 64-bit states only.
+    double processFused(double x) noexcept
+    {
+        const double y = std::fma(b0, x, s1);
+        s1 = std::fma(-a1, y, std::fma(b1, x, s2));
+        s2 = std::fma(-a2, y, b2 * x);
+        return y;
+    }
+
     void clear() noexcept { s1 = s2 = 0.0; }
 
     void setCoefficients(const Biquad& c) noexcept

@@ -1,5 +1,6 @@
 #include "engine/FoldEngine.h"
 
+#include "engine/FoldChain.h"
 #include "engine/WetGain.h"
 
 #include <cmath>
@@ -20,14 +21,6 @@ float load(const std::atomic<float>* p) noexcept
 float dbToGain(float db) noexcept
 {
     return std::pow(10.0f, db / 20.0f);
-}
-
-float softLimit(float v, float knee, float range) noexcept
-{
-    const float a = std::abs(v);
-    if (a <= knee)
-        return v;
-    return std::copysign(knee + range * std::tanh((a - knee) / range), v);
 }
 
 float linearPhasePosition(float splitHz) noexcept
@@ -90,10 +83,10 @@ void FoldEngine::prepare(double rate, int maximumBlockSize, bool bypassed)
         for (auto* b : {&foldPath, &lowBand, &dryCopy, &complementary})
             (*b)[(size_t)ch].assign((size_t)maxBlock, 0.0f);
     depthValues.assign((size_t)maxBlock, 1.0f);
+    work.prepare(maxBlock);
 
-    dcCoefficient = (float)(1.0 - twoPi * 10.0 / rate);
-    dcPreviousIn = {};
-    dcPreviousOut = {};
+    dc = {};
+    dc.coefficient = (float)(1.0 - twoPi * 10.0 / rate);
     toneFolded.reset();
     toneDry.reset();
 
@@ -200,8 +193,8 @@ void FoldEngine::clearState() noexcept
         }
     squashCompressor.reset();
     outputCompressor.reset();
-    dcPreviousIn = {};
-    dcPreviousOut = {};
+    dc.previousIn = {};
+    dc.previousOut = {};
     toneFolded.reset();
     toneDry.reset();
 }
@@ -219,9 +212,7 @@ void FoldEngine::process(float* const* channels, int numChannels, int numSamples
     // A single non-finite sample from the host would sit in the filter states and delay lines and poison
     // every later sample; it is taken as silence before anything sees it. Finite input is untouched.
     for (int ch = 0; ch < c; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            if (!std::isfinite(channels[ch][i]))
-                channels[ch][i] = 0.0f;
+        chain::sanitise(channels[ch], numSamples);
 
     if (resetRequested.exchange(false))
     {
@@ -245,8 +236,7 @@ void FoldEngine::process(float* const* channels, int numChannels, int numSamples
     float peak = inputPeak.load(std::memory_order_relaxed);
     float blockPeak = 0.0f;
     for (int ch = 0; ch < c; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            blockPeak = std::max(blockPeak, std::abs(channels[ch][i]));
+        blockPeak = std::max(blockPeak, chain::peakOf(channels[ch], numSamples));
     if (blockPeak > peak)
         inputPeak.store(blockPeak, std::memory_order_relaxed);
 
@@ -287,16 +277,61 @@ void FoldEngine::fadeIn(float* const* channels, int c, int offset, int numSample
     remaining -= count;
 }
 
+namespace
+{
+// A ramp's per-sample values over a sub-block (a ramp at rest gives its target throughout).
+void rampValues(juce::LinearSmoothedValue<float>& ramp, float* out, int n) noexcept
+{
+    if (!ramp.isSmoothing())
+    {
+        std::fill(out, out + n, ramp.getTargetValue());
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = ramp.getNextValue();
+}
+} // namespace
+
+bool FoldEngine::switchGains(float* gains, int m) noexcept
+{
+    if (switchState == 0 && switchGain >= 1.0f)
+        return false;
+    for (int i = 0; i < m; ++i)
+    {
+        bool apply = false;
+        if (switchState == 1)
+        {
+            switchGain = std::max(0.0f, switchGain - switchStep);
+            apply = true;
+        }
+        else if (switchState == 2)
+        {
+            switchGain = std::min(1.0f, switchGain + switchStep);
+            if (switchGain >= 1.0f)
+                switchState = 0;
+            else
+                apply = true;
+        }
+        else if (switchGain < 1.0f)
+            apply = true;
+        gains[i] = apply ? switchGain : 1.0f;
+    }
+    return true;
+}
+
 void FoldEngine::processSubBlock(float* const* channels, int c, int offset, int m) noexcept
 {
-    std::array<float*, maxChannels> fold{}, low{}, dry{}, comp{};
+    std::array<float*, maxChannels> fold{}, low{}, dry{}, comp{}, lowAligned{}, dryAligned{};
     for (int ch = 0; ch < c; ++ch)
     {
-        fold[(size_t)ch] = foldPath[(size_t)ch].data();
-        low[(size_t)ch] = lowBand[(size_t)ch].data();
-        dry[(size_t)ch] = dryCopy[(size_t)ch].data();
-        comp[(size_t)ch] = complementary[(size_t)ch].data();
-        std::copy(channels[ch] + offset, channels[ch] + offset + m, dry[(size_t)ch]);
+        const auto at = (size_t)ch;
+        fold[at] = foldPath[at].data();
+        low[at] = lowBand[at].data();
+        dry[at] = dryCopy[at].data();
+        comp[at] = complementary[at].data();
+        lowAligned[at] = work.lowAligned[at].data();
+        dryAligned[at] = work.dryAligned[at].data();
+        std::copy(channels[ch] + offset, channels[ch] + offset + m, dry[at]);
     }
     auto& delays = lowLatencyActive ? lowLatencyDelays : linearDelays;
 
@@ -309,41 +344,38 @@ void FoldEngine::processSubBlock(float* const* channels, int c, int offset, int 
         else
             linearSplit[0].process(dry[0], low[0], fold[0], m);
         for (int ch = 0; ch < c; ++ch)
-            for (int i = 0; i < m; ++i)
-                comp[(size_t)ch][i] =
-                    delays[(size_t)ch].input.process(dry[(size_t)ch][i]) - low[(size_t)ch][i];
+        {
+            delays[(size_t)ch].input.process(dry[(size_t)ch], comp[(size_t)ch], m);
+            chain::subtract(comp[(size_t)ch], low[(size_t)ch], m);
+        }
     }
     else
     {
         for (int ch = 0; ch < c; ++ch)
         {
             lowLatencySplit[(size_t)ch].process(dry[(size_t)ch], low[(size_t)ch], fold[(size_t)ch], m);
-            for (int i = 0; i < m; ++i)
-                comp[(size_t)ch][i] = dry[(size_t)ch][i] - low[(size_t)ch][i];
+            std::copy(dry[(size_t)ch], dry[(size_t)ch] + m, comp[(size_t)ch]);
+            chain::subtract(comp[(size_t)ch], low[(size_t)ch], m);
         }
     }
 
     // 2. Folder input: blend from the complementary band to the high band with the depth.
-    for (int i = 0; i < m; ++i)
-    {
-        const float b = depthRamp.getNextValue();
-        depthValues[(size_t)i] = b;
-        if (b < 1.0f)
-            for (int ch = 0; ch < c; ++ch)
-                fold[(size_t)ch][i] = (1.0f - b) * comp[(size_t)ch][i] + b * fold[(size_t)ch][i];
-    }
+    float* const b = depthValues.data();
+    const bool blend = depthRamp.isSmoothing() || depthRamp.getTargetValue() < 1.0f;
+    rampValues(depthRamp, b, m);
+    if (blend)
+        for (int ch = 0; ch < c; ++ch)
+            chain::blendByDepth(fold[(size_t)ch], comp[(size_t)ch], b, m);
 
     // 3. Squash compressor (detector before the input gain) and input gain.
-    for (int i = 0; i < m; ++i)
-    {
-        float detector = 0.0f;
-        for (int ch = 0; ch < c; ++ch)
-            detector = std::max(detector, std::abs(fold[(size_t)ch][i]));
-        const float squashGain = squashCompressor.process(detector);
-        const float gain = (squashActive ? squashGain : 1.0f) * inputGain.getNextValue();
-        for (int ch = 0; ch < c; ++ch)
-            fold[(size_t)ch][i] *= gain;
-    }
+    float* const squashGain = work.gain.data();
+    float* const drive = work.ramp[0].data();
+    chain::peakAcross(fold[0], c > 1 ? fold[1] : nullptr, squashGain, m);
+    squashCompressor.envelopes(squashGain, squashGain, m);
+    if (squashActive)
+        squashCompressor.gainsFor(squashGain, m);
+    rampValues(inputGain, drive, m);
+    chain::applySquashAndDrive(fold.data(), c, squashGain, drive, squashActive, m);
 
     // 4. and 5. The folder, 16x oversampled.
     folder.setDepth(depth);
@@ -363,87 +395,67 @@ void FoldEngine::processSubBlock(float* const* channels, int c, int offset, int 
         iirOversampler.processDown(fold.data(), c, m);
     }
 
-    // 6.
-    const float outputScale = bipolar ? bipolarOutputScale : unipolarOutputScale;
-    std::uint32_t w = ring->writeIndex.load(std::memory_order_relaxed);
-    const float channelShare = 1.0f / (float)c;
-
-    // 7. Per sample.
-    for (int i = 0; i < m; ++i)
+    // 6. and 7. The aligned low band and dry signal; the folded path's filters with the output
+    // compressor; the ramps; the output and the display sums.
+    for (int ch = 0; ch < c; ++ch)
     {
-        std::array<float, maxChannels> z{};
-        float zMax = 0.0f;
-        const float b = depthValues[(size_t)i];
-        for (int ch = 0; ch < c; ++ch)
-        {
-            const float y = fold[(size_t)ch][i];
-            float v = y - dcPreviousIn[(size_t)ch] + dcCoefficient * dcPreviousOut[(size_t)ch];
-            dcPreviousIn[(size_t)ch] = y;
-            dcPreviousOut[(size_t)ch] = v;
-            if (b < 1.0f)
-                v = y + b * (v - y);
-            v = toneFolded.process(ch, v);
-            z[(size_t)ch] = v;
-            zMax = std::max(zMax, std::abs(v));
-        }
-        const float outGain = outputCompressor.process(zMax);
-
-        const float u = foldOn.getNextValue();
-        const float wg = wetGain.getNextValue();
-        const float s = subGain.getNextValue();
-        const float mu = mixAmount.getNextValue();
-        const float o = outputGain.getNextValue();
-        const float beta = bypassRamp.getNextValue();
-
-        bool applySwitchGain = false;
-        if (switchState == 1)
-        {
-            switchGain = std::max(0.0f, switchGain - switchStep);
-            applySwitchGain = true;
-        }
-        else if (switchState == 2)
-        {
-            switchGain = std::min(1.0f, switchGain + switchStep);
-            if (switchGain >= 1.0f)
-                switchState = 0;
-            else
-                applySwitchGain = true;
-        }
-        else if (switchGain < 1.0f)
-            applySwitchGain = true;
-
-        float highSum = 0.0f, lowSum = 0.0f, rawLowSum = 0.0f;
-        for (int ch = 0; ch < c; ++ch)
-        {
-            const float t = softLimit(z[(size_t)ch] * outGain, 0.6f, 0.4f);
-            float q = t * 0.8f * outputScale * wg;
-            const float f = delays[(size_t)ch].low.process(low[(size_t)ch][i]);
-            const float d = delays[(size_t)ch].dry.process(dry[(size_t)ch][i]);
-            const float e = d - f;
-            const float eTone = toneDry.process(ch, e);
-            if (u < 1.0f)
-                q = u <= 0.0f ? eTone : u * q + (1.0f - u) * eTone;
-            float y = ((f * s + q) * mu + d * (1.0f - mu)) * o;
-            if (safetyOn)
-                y = softLimit(y, 0.891f, 0.109f);
-            if (beta > 0.0f)
-                y = beta >= 1.0f ? d : y + beta * (d - y);
-            if (applySwitchGain)
-                y *= switchGain;
-            channels[ch][offset + i] = y;
-
-            highSum += (q * mu + e * (1.0f - mu)) * o;
-            lowSum += ((1.0f - mu) * f + f * s * mu) * o;
-            rawLowSum += f;
-        }
-        const auto at = w & DisplayRing::mask;
-        ring->lanes[DisplayRing::highPart][at] = highSum * channelShare;
-        ring->lanes[DisplayRing::lowPart][at] = lowSum * channelShare;
-        ring->lanes[DisplayRing::rawLow][at] = rawLowSum * channelShare;
-        ++w;
+        delays[(size_t)ch].low.process(low[(size_t)ch], lowAligned[(size_t)ch], m);
+        delays[(size_t)ch].dry.process(dry[(size_t)ch], dryAligned[(size_t)ch], m);
     }
+    chain::FilterBlock filters{};
+    for (int ch = 0; ch < c; ++ch)
+    {
+        const auto at = (size_t)ch;
+        filters.folded[at] = fold[at];
+        filters.low[at] = lowAligned[at];
+        filters.dry[at] = dryAligned[at];
+        filters.z[at] = work.z[at].data();
+        filters.dryTone[at] = work.dryTone[at].data();
+    }
+    filters.depth = b;
+    filters.envelope = work.gain.data();
+    chain::filterFoldedPath(filters, c, m, dc, toneFolded, toneDry, outputCompressor);
+    outputCompressor.gainsFor(work.gain.data(), m);
 
-    // 8.
+    Ramp* const ramps[] = {&foldOn, &wetGain, &subGain, &mixAmount, &outputGain, &bypassRamp};
+    for (size_t r = 0; r < std::size(ramps); ++r)
+        rampValues(*ramps[r], work.ramp[r].data(), m);
+    const bool switching = switchGains(work.ramp[6].data(), m);
+
+    chain::OutputBlock out{};
+    for (int ch = 0; ch < c; ++ch)
+    {
+        const auto at = (size_t)ch;
+        out.z[at] = work.z[at].data();
+        out.dryTone[at] = work.dryTone[at].data();
+        out.low[at] = lowAligned[at];
+        out.dry[at] = dryAligned[at];
+        out.out[at] = channels[ch] + offset;
+    }
+    out.compressorGain = work.gain.data();
+    out.foldOn = work.ramp[0].data();
+    out.wetGain = work.ramp[1].data();
+    out.sub = work.ramp[2].data();
+    out.mix = work.ramp[3].data();
+    out.output = work.ramp[4].data();
+    out.bypass = work.ramp[5].data();
+    out.switchGain = switching ? work.ramp[6].data() : nullptr;
+    out.highPart = work.display[0].data();
+    out.lowPart = work.display[1].data();
+    out.rawLow = work.display[2].data();
+    out.outputScale = bipolar ? bipolarOutputScale : unipolarOutputScale;
+    out.safety = safetyOn;
+    chain::mixOutput(out, c, m);
+
+    // 8. The display ring.
+    std::uint32_t w = ring->writeIndex.load(std::memory_order_relaxed);
+    for (int i = 0; i < m; ++i, ++w)
+    {
+        const auto at = w & DisplayRing::mask;
+        ring->lanes[DisplayRing::highPart][at] = out.highPart[i];
+        ring->lanes[DisplayRing::lowPart][at] = out.lowPart[i];
+        ring->lanes[DisplayRing::rawLow][at] = out.rawLow[i];
+    }
     ring->writeIndex.store(w & DisplayRing::mask, std::memory_order_relaxed);
 }
 } // namespace boomcurl

@@ -3,6 +3,7 @@
 #include "engine/AlignmentDelay.h"
 #include "engine/DisplayRing.h"
 #include "engine/FirOversampler.h"
+#include "engine/FoldChain.h"
 #include "engine/FoldShaper.h"
 #include "engine/IirOversampler.h"
 #include "engine/LinearPhaseSplitter.h"
@@ -81,6 +82,8 @@ private:
     Values values;
     void clearState() noexcept;
     void processSubBlock(float* const* channels, int numChannels, int offset, int m) noexcept;
+    // The mode-switch gain per sample (1 where none applies); false when none applies in the whole block.
+    bool switchGains(float* gains, int m) noexcept;
     // Raised-cosine fade-in over `length` samples, `remaining` of which are still to come.
     static void fadeIn(float* const* channels, int numChannels, int offset, int numSamples, int length,
                        int& remaining) noexcept;
@@ -114,6 +117,27 @@ private:
     // Work buffers, [channel][sample].
     std::array<std::vector<float>, maxChannels> foldPath, lowBand, dryCopy, complementary;
     std::vector<float> depthValues;
+    // The sub-block chain's per-sample values: the aligned low band and dry signal, the tone-filtered
+    // paths, a compressor's detector, envelope and gain, the ramps (input gain or fold on, wet gain, sub,
+    // mix, output, bypass, mode-switch gain) and the display sums.
+    struct WorkBuffers
+    {
+        std::array<std::vector<float>, maxChannels> lowAligned, dryAligned, z, dryTone;
+        std::vector<float> gain;
+        std::array<std::vector<float>, 7> ramp;
+        std::array<std::vector<float>, 3> display;
+        void prepare(int n)
+        {
+            for (auto* set : {&lowAligned, &dryAligned, &z, &dryTone})
+                for (auto& b : *set)
+                    b.assign((size_t)n, 0.0f);
+            gain.assign((size_t)n, 0.0f);
+            for (auto& b : ramp)
+                b.assign((size_t)n, 0.0f);
+            for (auto& b : display)
+                b.assign((size_t)n, 0.0f);
+        }
+    } work;
 
     // Filtering, oversampling and alignment.
     std::shared_ptr<const SplitterKernelTable> kernelTable;
@@ -127,8 +151,7 @@ private:
     };
     std::array<ChannelDelays, maxChannels> linearDelays, lowLatencyDelays;
     ToneFilter toneFolded, toneDry;
-    float dcCoefficient = 0.999f;
-    std::array<float, maxChannels> dcPreviousIn{}, dcPreviousOut{};
+    chain::DcBlocker dc;
 
     // Dynamics and the folder.
     PeakCompressor squashCompressor, outputCompressor;

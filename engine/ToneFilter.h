@@ -37,6 +37,8 @@ public:
             s.clear();
     }
     float process(int channel, float x) noexcept { return (float)channels[(size_t)channel].process(x); }
+    // A channel's section, for passes that run it beside other work.
+    Biquad& section(int channel) noexcept { return channels[(size_t)channel]; }
 
 private:
     std::array<Biquad, 2> channels;

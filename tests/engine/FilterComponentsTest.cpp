@@ -2,6 +2,7 @@
 #include "engine/AlignmentDelay.h"
 #include "engine/LowLatencySplitter.h"
 #include "engine/ToneFilter.h"
+#include "engine/WholeSampleDelay.h"
 
 #include <gtest/gtest.h>
 
@@ -108,5 +109,73 @@ TEST(AlignmentDelay, DelaysAnImpulseExactly)
             if (line.process(i == 0 ? 1.0f : 0.0f) == 1.0f)
                 found = i;
         EXPECT_EQ(found, delay);
+    }
+}
+
+// The block version of the delay is copying only: exactly the per-sample outputs and state, for delays
+// shorter and longer than the blocks, blocks that wrap the ring, and blocks mixed with single samples.
+TEST(AlignmentDelay, BlockEqualsPerSample)
+{
+    const int blocks[] = {1, 3, 64, 100, 7, 512, 2};
+    for (int delay : {0, 1, 5, 64, 300})
+    {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        AlignmentDelay perSample, block;
+        perSample.prepare(delay);
+        block.prepare(delay);
+        float next = 1.0f;
+        for (int round = 0; round < 3; ++round)
+            for (int n : blocks)
+            {
+                std::vector<float> in((size_t)n), out((size_t)n);
+                for (auto& v : in)
+                    v = next++;
+                block.process(in.data(), out.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(out[(size_t)i], perSample.process(in[(size_t)i]))
+                        << "block of " << n << ", " << i;
+                // and a single sample through the per-sample call of the block-run line
+                ASSERT_EQ(block.process(next), perSample.process(next));
+                ++next;
+            }
+    }
+}
+
+// Both channels through the fractional delay in one loop give exactly what each gives on its own, over
+// several blocks (the state carries over), for fractions below and above 1.
+TEST(WholeSampleDelay, StereoEqualsEachChannelAlone)
+{
+    for (float latency : {33.25f, 41.6f, 7.9f})
+    {
+        SCOPED_TRACE("latency " + std::to_string(latency));
+        WholeSampleDelay stereo, left, right;
+        for (auto* d : {&stereo, &left, &right})
+        {
+            d->setLatency(latency);
+            d->prepare(64);
+        }
+        ASSERT_GT(stereo.getFraction(), 0.0f);
+        float phase = 0.0f;
+        for (int n : {64, 1, 17, 64})
+        {
+            std::vector<float> a((size_t)n), b((size_t)n);
+            for (int i = 0; i < n; ++i, phase += 1.0f)
+            {
+                a[(size_t)i] = std::sin(0.3f * phase);
+                b[(size_t)i] = i % 5 == 0 ? 1.0f : -0.25f;
+            }
+            auto a1 = a, b1 = b;
+            float* both[2] = {a.data(), b.data()};
+            stereo.process(both, 2, n);
+            float* one[1] = {a1.data()};
+            left.process(one, 1, n);
+            one[0] = b1.data();
+            right.process(one, 1, n);
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(a[(size_t)i], a1[(size_t)i]) << i;
+                ASSERT_EQ(b[(size_t)i], b1[(size_t)i]) << i;
+            }
+        }
     }
 }

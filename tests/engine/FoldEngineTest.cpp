@@ -1,11 +1,16 @@
 // The engine on its own: phase-mode switching, reset and fade-in, and the display feeds.
 #include "engine/FoldEngine.h"
+#include "engine/FoldChain.h"
 #include "engine/LowLatencySplitter.h"
+#include "engine/VectorClones.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <functional>
+#include <limits>
 
 using namespace boomcurl;
 
@@ -366,4 +371,291 @@ TEST(FoldEngine, EveryPathIsDelayedByTheReportedLatency)
             EXPECT_GT(extra, -0.1) << "samples beyond the reported latency";
             EXPECT_LT(extra, 0.5) << "samples beyond the reported latency";
         }
+}
+
+namespace
+{
+struct ChainPathGuard
+{
+    bool wasVector = vector::usesX86_64_v3();
+    ~ChainPathGuard() { vector::forcePlain(!wasVector); }
+};
+
+// Test signals for the chain's stages, all of one length.
+struct ChainInput
+{
+    const char* what;
+    std::function<float(int, int)> sample; // (channel, index) -> value
+};
+
+std::vector<ChainInput> chainInputs()
+{
+    return {
+        {"random", [](int ch, int i)
+         { return (float)std::sin(0.37 * i + ch) * 1.7f + 0.3f * (float)std::cos(5.1 * i * i); }},
+        {"silence", [](int, int) { return 0.0f; }},
+        {"full scale", [](int ch, int i) { return (i / 7 + ch) % 2 == 0 ? 1.0f : -1.0f; }},
+        {"denormal-sized", [](int ch, int i) { return (i % 3 - 1) * 1e-40f * (float)(ch + 1); }},
+    };
+}
+} // namespace
+
+// The recursions' pass: the fused 64-bit tone filters and envelope differ from the plain ones in their
+// last bits only, so each float they give differs by at most one rounding (the DC blocker is the same on
+// both paths). Both channel counts, depth below 1 and at 1.
+TEST(FoldChain, FilterPassOnBothPaths)
+{
+    if (!(vector::processorHasX86_64_v3() && vector::builtWithClones()))
+        GTEST_SKIP() << "only the plain paths exist here";
+    ChainPathGuard guard;
+    const int n = 300;
+    for (const auto& input : chainInputs())
+        for (int channels : {1, 2})
+        {
+            SCOPED_TRACE(std::string(input.what) + ", channels " + std::to_string(channels));
+            std::array<std::vector<float>, 2> folded, low, dry;
+            std::vector<float> depth((size_t)n);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    folded[(size_t)ch].push_back(input.sample(ch, i));
+                    low[(size_t)ch].push_back(0.5f * input.sample(ch, i + 11));
+                    dry[(size_t)ch].push_back(input.sample(ch, i + 3));
+                }
+            for (int i = 0; i < n; ++i)
+                depth[(size_t)i] = i < n / 2 ? (float)i / (float)(n / 2) : 1.0f;
+
+            struct Result
+            {
+                std::array<std::vector<float>, 2> z, dryTone;
+                std::vector<float> envelope;
+            } results[2];
+            for (int path = 0; path < 2; ++path)
+            {
+                vector::forcePlain(path == 0);
+                auto& r = results[path];
+                chain::DcBlocker dc;
+                dc.coefficient = 0.9987f;
+                ToneFilter a, b;
+                a.setFrequency(8800.0, 48000.0, true);
+                b.setFrequency(8800.0, 48000.0, true);
+                PeakCompressor compressor;
+                compressor.prepare(48000.0, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15});
+                chain::FilterBlock block{};
+                r.envelope.resize((size_t)n);
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    r.z[(size_t)ch].resize((size_t)n);
+                    r.dryTone[(size_t)ch].resize((size_t)n);
+                    block.folded[ch] = folded[(size_t)ch].data();
+                    block.low[ch] = low[(size_t)ch].data();
+                    block.dry[ch] = dry[(size_t)ch].data();
+                    block.z[ch] = r.z[(size_t)ch].data();
+                    block.dryTone[ch] = r.dryTone[(size_t)ch].data();
+                }
+                block.depth = depth.data();
+                block.envelope = r.envelope.data();
+                // in two pieces: the state carries over
+                chain::filterFoldedPath(block, channels, 100, dc, a, b, compressor);
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    block.folded[ch] += 100;
+                    block.low[ch] += 100;
+                    block.dry[ch] += 100;
+                    block.z[ch] += 100;
+                    block.dryTone[ch] += 100;
+                }
+                block.depth += 100;
+                block.envelope += 100;
+                chain::filterFoldedPath(block, channels, n - 100, dc, a, b, compressor);
+            }
+            const auto near = [](float fast, float plain)
+            { return std::abs(fast - plain) <= std::abs(plain) * 1.2e-7f + 1e-37f; };
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_PRED2(near, results[1].envelope[(size_t)i], results[0].envelope[(size_t)i]) << i;
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    ASSERT_PRED2(near, results[1].z[(size_t)ch][(size_t)i],
+                                 results[0].z[(size_t)ch][(size_t)i])
+                        << i;
+                    ASSERT_PRED2(near, results[1].dryTone[(size_t)ch][(size_t)i],
+                                 results[0].dryTone[(size_t)ch][(size_t)i])
+                        << i;
+                }
+            }
+        }
+}
+
+// The output stage on both paths. The vector tanh is within 2.5e-7 of the true one and tanhf within an ulp,
+// so the soft limit (0.6 + 0.4 tanh) differs by at most 0.4 * 2.5e-7 + 2 ulp of 1 = 2.2e-7; the wet sample
+// carries it times k = 0.8 |P| w_g (fold on, mix, output, bypass and switch gain all at most 1 on the way,
+// or scaling it as they do), the safety clip's own tanh adds 0.109 * 2.5e-7 + 2 ulp, and the remaining
+// arithmetic is the same: |difference| <= k * 2.2e-7 * mix * output + 2.5e-7 * output + 4 ulp of the value.
+TEST(FoldChain, OutputStageOnBothPaths)
+{
+    if (!(vector::processorHasX86_64_v3() && vector::builtWithClones()))
+        GTEST_SKIP() << "only the plain paths exist here";
+    ChainPathGuard guard;
+    const int n = 203; // not a multiple of eight: the last samples take the per-sample code
+    struct Settings
+    {
+        const char* what;
+        float foldOn, bypass, outputScale;
+        bool safety, switching;
+    };
+    const Settings settings[] = {
+        {"folded, safety", 1.0f, 0.0f, 0.17378f, true, false},
+        {"fold-on ramp, bipolar", -1.0f, 0.0f, -0.13646f, false, false},
+        {"dry high band only", 0.0f, 0.0f, 0.17378f, true, false},
+        {"bypass ramp, switching", 1.0f, -1.0f, 0.17378f, true, true},
+        {"bypassed", 1.0f, 1.0f, 0.17378f, false, true},
+    };
+    for (const auto& input : chainInputs())
+        for (const auto& s : settings)
+            for (int channels : {1, 2})
+            {
+                SCOPED_TRACE(std::string(input.what) + ", " + s.what + ", channels " +
+                             std::to_string(channels));
+                std::array<std::vector<float>, 2> z, dryTone, low, dry, out[2];
+                std::vector<float> gain, foldOn, wet, sub, mix, output, bypass, switchGain, display[2][3];
+                for (int i = 0; i < n; ++i)
+                {
+                    const float ramp = (float)i / (float)(n - 1);
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        z[(size_t)ch].push_back(3.0f * input.sample(ch, i));
+                        dryTone[(size_t)ch].push_back(input.sample(ch, i + 5));
+                        low[(size_t)ch].push_back(0.5f * input.sample(ch, i + 9));
+                        dry[(size_t)ch].push_back(input.sample(ch, i + 2));
+                    }
+                    gain.push_back(0.5f + 1.5f * ramp);
+                    foldOn.push_back(s.foldOn < 0.0f ? ramp : s.foldOn);
+                    wet.push_back(1.0f + 16.0f * ramp);
+                    sub.push_back(2.0f * (1.0f - ramp));
+                    mix.push_back(0.3f + 0.7f * ramp);
+                    output.push_back(4.0f - 3.5f * ramp);
+                    bypass.push_back(s.bypass < 0.0f ? ramp : s.bypass);
+                    switchGain.push_back(1.0f - ramp);
+                }
+                for (int path = 0; path < 2; ++path)
+                {
+                    vector::forcePlain(path == 0);
+                    chain::OutputBlock b{};
+                    for (int ch = 0; ch < channels; ++ch)
+                    {
+                        out[path][(size_t)ch].assign((size_t)n, 0.0f);
+                        b.z[ch] = z[(size_t)ch].data();
+                        b.dryTone[ch] = dryTone[(size_t)ch].data();
+                        b.low[ch] = low[(size_t)ch].data();
+                        b.dry[ch] = dry[(size_t)ch].data();
+                        b.out[ch] = out[path][(size_t)ch].data();
+                    }
+                    for (auto& d : display[path])
+                        d.assign((size_t)n, 0.0f);
+                    b.compressorGain = gain.data();
+                    b.foldOn = foldOn.data();
+                    b.wetGain = wet.data();
+                    b.sub = sub.data();
+                    b.mix = mix.data();
+                    b.output = output.data();
+                    b.bypass = bypass.data();
+                    b.switchGain = s.switching ? switchGain.data() : nullptr;
+                    b.highPart = display[path][0].data();
+                    b.lowPart = display[path][1].data();
+                    b.rawLow = display[path][2].data();
+                    b.outputScale = s.outputScale;
+                    b.safety = s.safety;
+                    chain::mixOutput(b, channels, n);
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    const float k = 0.8f * std::abs(s.outputScale) * wet[(size_t)i];
+                    const float ulp = std::numeric_limits<float>::epsilon();
+                    const auto bound = [&](float v)
+                    {
+                        return k * 2.2e-7f * mix[(size_t)i] * output[(size_t)i] +
+                               2.5e-7f * output[(size_t)i] + 4.0f * ulp * std::abs(v) + 1e-37f;
+                    };
+                    for (int ch = 0; ch < channels; ++ch)
+                    {
+                        const float plain = out[0][(size_t)ch][(size_t)i];
+                        ASSERT_NEAR(out[1][(size_t)ch][(size_t)i], plain, bound(plain)) << "sample " << i;
+                    }
+                    for (int lane = 0; lane < 3; ++lane)
+                    {
+                        const float plain = display[0][lane][(size_t)i];
+                        ASSERT_NEAR(display[1][lane][(size_t)i], plain, bound(plain))
+                            << "display " << lane << ", " << i;
+                    }
+                }
+            }
+}
+
+// The chain's simple stages (auto-vectorised twins) promise exactly the plain values, signs of zero
+// included: non-finite input to silence, the peak, the depth blend, the detector across channels, the
+// squash and drive gains.
+TEST(FoldChain, SimpleStagesBitExactOnBothPaths)
+{
+    if (!(vector::processorHasX86_64_v3() && vector::builtWithClones()))
+        GTEST_SKIP() << "only the plain paths exist here";
+    ChainPathGuard guard;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const int n = 77;
+    std::vector<float> specials = {nan, inf, -inf, -0.0f, 0.0f, 1e-40f, -3e-39f, 1.0f, -1.0f, 3e38f};
+    auto inputs = chainInputs();
+    inputs.push_back(
+        {"non-finite", [&](int ch, int i) { return specials[(size_t)(i + ch) % specials.size()]; }});
+    for (const auto& input : inputs)
+    {
+        SCOPED_TRACE(input.what);
+        struct Out
+        {
+            std::vector<float> sanitised, blended, detector, gain, x0, x1;
+            float peak = 0.0f;
+        } out[2];
+        for (int path = 0; path < 2; ++path)
+        {
+            vector::forcePlain(path == 0);
+            auto& o = out[path];
+            std::vector<float> a((size_t)n), b((size_t)n), depth((size_t)n), drive((size_t)n);
+            for (int i = 0; i < n; ++i)
+            {
+                a[(size_t)i] = input.sample(0, i);
+                b[(size_t)i] = input.sample(1, i);
+                depth[(size_t)i] = i % 3 == 0 ? 1.0f : (float)i / (float)n;
+                drive[(size_t)i] = 1.0f + (float)i / 10.0f;
+            }
+            o.sanitised = a;
+            chain::sanitise(o.sanitised.data(), n);
+            auto clean = b;
+            chain::sanitise(clean.data(), n);
+            o.peak = chain::peakOf(o.sanitised.data(), n);
+            o.blended = o.sanitised;
+            chain::blendByDepth(o.blended.data(), clean.data(), depth.data(), n);
+            o.detector.resize((size_t)n);
+            chain::peakAcross(o.blended.data(), clean.data(), o.detector.data(), n);
+            o.gain = o.detector;
+            o.x0 = o.blended;
+            o.x1 = clean;
+            float* x[2] = {o.x0.data(), o.x1.data()};
+            chain::applySquashAndDrive(x, 2, o.gain.data(), drive.data(), true, n);
+        }
+        const auto same = [](const std::vector<float>& f, const std::vector<float>& p)
+        {
+            for (size_t i = 0; i < p.size(); ++i)
+                if (std::memcmp(&f[i], &p[i], sizeof(float)) != 0)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(same(out[1].sanitised, out[0].sanitised));
+        EXPECT_EQ(out[1].peak, out[0].peak);
+        EXPECT_TRUE(same(out[1].blended, out[0].blended));
+        EXPECT_TRUE(same(out[1].detector, out[0].detector));
+        EXPECT_TRUE(same(out[1].gain, out[0].gain));
+        EXPECT_TRUE(same(out[1].x0, out[0].x0));
+        EXPECT_TRUE(same(out[1].x1, out[0].x1));
+        for (float v : out[0].sanitised)
+            EXPECT_TRUE(std::isfinite(v));
+    }
 }

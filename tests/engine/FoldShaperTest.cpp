@@ -2,15 +2,43 @@
 // shapes of their curves, measured.
 #include "engine/FoldShaper.h"
 #include "engine/PeakCompressor.h"
+#include "engine/VectorClones.h"
 #include "engine/WetGain.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <vector>
 
 using namespace boomcurl;
+
+namespace
+{
+// Puts the paths taken before back, whatever a test forced.
+struct PathGuard
+{
+    bool wasVector = vector::usesX86_64_v3();
+    ~PathGuard() { vector::forcePlain(!wasVector); }
+};
+
+bool vectorPathsExist()
+{
+    return vector::processorHasX86_64_v3() && vector::builtWithClones();
+}
+
+// Uniform values in [0, 1), the same on every platform.
+struct Uniform
+{
+    unsigned state;
+    float operator()() noexcept
+    {
+        state = state * 1664525u + 1013904223u;
+        return (float)(state >> 8) / (float)(1u << 24);
+    }
+};
+} // namespace
 
 TEST(FoldShaper, TransferCases)
 {
@@ -52,17 +80,14 @@ TEST(FoldShaper, TransferCases)
     }
 }
 
-// The block transfer is computed differently (in vectorised passes); it must give exactly the per-sample
-// values, signs of zero included, over both modes, the linear stretch, folds, drive limits and bad input.
+// The block transfer is computed differently (in vectorised passes on the plain path, eight samples at a
+// time with AVX2 on the vector path); on both paths it must give exactly the per-sample values, signs of
+// zero included, over both modes, the linear stretch, folds, drive limits and bad input.
 TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
 {
+    PathGuard guard;
     std::vector<float> input;
-    unsigned state = 12345u;
-    const auto next = [&state]
-    {
-        state = state * 1664525u + 1013904223u;
-        return (float)(state >> 8) / (float)(1u << 24);
-    };
+    Uniform next{12345u};
     for (int i = 0; i < 3000; ++i)
     {
         const float u = next() * 2.0f - 1.0f;
@@ -73,25 +98,39 @@ TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         input.push_back(special);
 
-    for (bool bipolar : {false, true})
-        for (float depth : {0.0f, 0.3f, 0.9999f, 1.0f})
-            for (float folds : {1.0f, 4.5f, 9.0f, 10.0f, 12.0f, 21.0f})
-                for (float drive : {1.0f, 3.7f, 40.0f})
-                {
-                    FoldShaper f;
-                    f.setDepth(depth);
-                    f.configure(folds, drive, bipolar);
-                    auto block = input;
-                    f.processBlock(block.data(), (int)block.size());
-                    for (size_t i = 0; i < input.size(); ++i)
+    for (float tiny : {1e-39f, -3e-42f, 1.2e-38f}) // denormal-sized: silence
+        input.push_back(tiny);
+
+    const bool bothPaths = vectorPathsExist();
+    for (const bool plain : {true, false})
+    {
+        if (!plain && !bothPaths)
+        {
+            std::cout << "only the plain path exists here" << std::endl;
+            continue;
+        }
+        vector::forcePlain(plain);
+        SCOPED_TRACE(plain ? "plain path" : "vector path");
+        for (bool bipolar : {false, true})
+            for (float depth : {0.0f, 0.3f, 0.9999f, 1.0f})
+                for (float folds : {1.0f, 4.5f, 9.0f, 10.0f, 12.0f, 21.0f})
+                    for (float drive : {1.0f, 3.7f, 40.0f})
                     {
-                        const float expected = f.process(input[i]);
-                        ASSERT_EQ(std::signbit(block[i]), std::signbit(expected)) << input[i];
-                        ASSERT_EQ(block[i], expected)
-                            << "x " << input[i] << " bipolar " << bipolar << " depth " << depth << " folds "
-                            << folds << " drive " << drive;
+                        FoldShaper f;
+                        f.setDepth(depth);
+                        f.configure(folds, drive, bipolar);
+                        auto block = input;
+                        f.processBlock(block.data(), (int)block.size());
+                        for (size_t i = 0; i < input.size(); ++i)
+                        {
+                            const float expected = f.process(input[i]);
+                            ASSERT_EQ(std::signbit(block[i]), std::signbit(expected)) << input[i];
+                            ASSERT_EQ(block[i], expected)
+                                << "x " << input[i] << " bipolar " << bipolar << " depth " << depth
+                                << " folds " << folds << " drive " << drive;
+                        }
                     }
-                }
+    }
 }
 
 TEST(FoldShaper, CurveBuilding)
@@ -305,4 +344,82 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
     EXPECT_NEAR(c.getEnvelope(), 1.0 - std::exp(-1.0), 1e-3);
     c.reset();
     EXPECT_EQ(c.getEnvelope(), 0.0);
+}
+
+// The compressors' block paths against the plain curve and envelope, for both compressors' settings.
+// Gains: the curve runs in float dB values, 20 log10(level), the excess over the threshold, the reduction
+// and reduction plus make-up, each rounded; where the two paths start from a differently rounded
+// logarithm (the vector one within 2 ulp, log10f within 1) each of these may round the other way, by an
+// ulp of its size, and 10^(x/20) turns an error of x dB into a relative ln(10)/20 * x: at most
+// 0.115 * 2^-23 = 1.4e-8 per dB of 3 |level dB| + |over| + |reduction| + |reduction + make-up| (the
+// reduction is at most the excess). The vector exp is within 2 ulp and its argument (dB/20 * ln 10) carries
+// one rounding more, 6e-8 of its size; powf is within 1 ulp: 3e-7 + 6e-8 * |ln gain| more. Envelopes: the
+// fused update differs in the last bits of a 64-bit value, so the float levels by at most one rounding.
+TEST(PeakCompressor, BlockPathsAgainstThePlainOnes)
+{
+    if (!vectorPathsExist())
+        GTEST_SKIP() << "only the plain paths exist here";
+    PathGuard guard;
+    std::vector<float> random;
+    Uniform next{99u};
+    for (int i = 0; i < 4000; ++i)
+        random.push_back(std::pow(10.0f, next() * 8.0f - 6.0f)); // 1e-6 .. 100
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row
+    {
+        const char* what;
+        std::vector<float> values;
+    };
+    const Row rows[] = {
+        {"random", random},
+        {"silence", std::vector<float>(37, 0.0f)},
+        {"full scale", {1.0f, 0.99999f, 1.00001f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
+        {"knees", {0.0562f, 0.05623f, 0.0563f, 1.318f, 1.32f, 1.8f, 1.862f, 1.87f, 2.5f, 0.1f, 0.02f}},
+        {"denormal-sized", {1e-40f, 3e-39f, 1.1754942e-38f, 1e-45f, 0.0f, 1e-40f, 1e-40f, 1e-40f}},
+        {"non-finite", {inf, nan, 1.0f, inf, inf, nan, 0.5f, inf, nan}},
+    };
+    const PeakCompressor::Settings settings[] = {{-25.0f, 8.4f, 0.01f, 25.0f, 0.00005, 0.009},
+                                                 {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15}};
+    for (const auto& s : settings)
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.what) + ", threshold " + std::to_string(s.thresholdDb));
+            PeakCompressor c;
+            c.prepare(48000.0, s);
+            auto gains = row.values;
+            vector::forcePlain(false);
+            c.gainsFor(gains.data(), (int)gains.size());
+            for (size_t i = 0; i < gains.size(); ++i)
+            {
+                const float level = row.values[i];
+                const float plain = c.gainFor(level);
+                if (std::isinf(level))
+                {
+                    EXPECT_EQ(gains[i], 0.0f);
+                    continue;
+                }
+                const float levelDb = 20.0f * std::log10(std::max(1e-9f, std::isnan(level) ? 1e-9f : level));
+                const float over = std::abs(levelDb - s.thresholdDb),
+                            withMakeUp = std::abs(20.0f * std::log10(plain));
+                const float bound = plain * (1.4e-8f * (3.0f * std::abs(levelDb) + 2.0f * over + withMakeUp) +
+                                             6e-8f * std::abs(std::log(plain)) + 3e-7f);
+                ASSERT_NEAR(gains[i], plain, bound) << "level " << level;
+            }
+
+            // The envelope over the values as detector input (non-finite ones left out: the detector
+            // sees the tone-filtered or split signal, finite after the engine's input check).
+            std::vector<float> detector;
+            for (float v : row.values)
+                if (std::isfinite(v))
+                    detector.push_back(v);
+            std::vector<float> fast(detector.size()), plainLevels(detector.size());
+            PeakCompressor a, b;
+            a.prepare(48000.0, s);
+            b.prepare(48000.0, s);
+            a.envelopes(detector.data(), fast.data(), (int)detector.size());
+            vector::forcePlain(true);
+            b.envelopes(detector.data(), plainLevels.data(), (int)detector.size());
+            for (size_t i = 0; i < detector.size(); ++i)
+                ASSERT_NEAR(fast[i], plainLevels[i], std::abs(plainLevels[i]) * 1.2e-7f + 1e-38f) << i;
+        }
 }
