@@ -257,23 +257,42 @@ void DiscRenderer::setArt(const juce::Image& discArt)
 
 void DiscRenderer::setBackdrop(const juce::Image& under)
 {
+    const bool had = !backdrop.empty();
     backdrop.clear();
     pictureHasDisc = false; // the next render draws the rest of the disc's square afresh
     if (renderedOverBackdrop)
         rendered = renderedOverBackdrop = false;
-    if (!under.isValid() || size == 0 || under.getWidth() != size || under.getHeight() != size)
-        return;
-    const juce::Image::BitmapData data(under, juce::Image::BitmapData::readOnly);
-    std::vector<std::uint32_t> pixels((size_t)size * (size_t)size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-        {
-            const auto c = data.getPixelColour(x, y);
-            if (c.getAlpha() != 255)
-                return; // a see-through backdrop would be blended twice where the disc is see-through
-            pixels[(size_t)y * (size_t)size + (size_t)x] = c.getPixelARGB().getNativeARGB();
-        }
-    backdrop = std::move(pixels);
+    const auto take = [&]
+    {
+        if (!under.isValid() || size == 0 || under.getWidth() != size || under.getHeight() != size)
+            return;
+        const juce::Image::BitmapData data(under, juce::Image::BitmapData::readOnly);
+        std::vector<std::uint32_t> pixels((size_t)size * (size_t)size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const auto c = data.getPixelColour(x, y);
+                if (c.getAlpha() != 255)
+                    return; // a see-through backdrop would be blended twice where the disc is see-through
+                pixels[(size_t)y * (size_t)size + (size_t)x] = c.getPixelARGB().getNativeARGB();
+            }
+        backdrop = std::move(pixels);
+    };
+    take();
+    if (had != !backdrop.empty() && size > 0)
+        makePicture();
+}
+
+void DiscRenderer::makePicture()
+{
+    const bool opaque = !backdrop.empty();
+    picture = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, size, size, !opaque,
+                          juce::SoftwareImageType());
+    if (opaque)
+        outputPixels.assign((size_t)size * (size_t)size, 0);
+    else
+        outputPixels = {};
+    rendered = renderedOverBackdrop = pictureHasDisc = false;
 }
 
 void DiscRenderer::prepare(float scale)
@@ -301,8 +320,7 @@ void DiscRenderer::prepare(float scale)
     }
     size = newSize;
     effectiveScale = (float)size / ((float)width / 2.0f);
-    picture = juce::Image(juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
-    rendered = pictureHasDisc = false;
+    makePicture();
 
     disc.assign((size_t)size * (size_t)size, 0);
     {
@@ -325,6 +343,7 @@ void DiscRenderer::setUpPolar()
     const float s = effectiveScale;
     ringPixels.clear();
     rowStart.assign((size_t)size + 1, 0);
+    rowRuns.assign((size_t)size, {0, 0, 0, 0});
     for (int row = 0; row < size; ++row)
     {
         rowStart[(size_t)row] = (int)ringPixels.size();
@@ -346,6 +365,15 @@ void DiscRenderer::setUpPolar()
             p.radiusFraction = (std::uint8_t)std::min((int)(256.0 * (rp - rf)), 255);
             p.angle = (float)a;
             p.radius = (float)rho;
+            auto& runs = rowRuns[(size_t)row];
+            if (ringPixels.size() == (size_t)rowStart[(size_t)row]) // the row's first
+                runs = {column, column + 1, column + 1, column + 1};
+            else if (column == runs[1] && runs[2] == runs[1])
+                runs[1] = runs[2] = runs[3] = column + 1;
+            else if (column == runs[3])
+                runs[3] = column + 1;
+            else
+                runs[2] = column, runs[3] = column + 1;
             ringPixels.push_back(p);
         }
     }
@@ -581,10 +609,22 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
     pass.sinPhi = std::sin(twoPi * turn);
     {
         juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
-        pass.out = reinterpret_cast<std::uint32_t*>(data.data);
-        pass.outStride = data.lineStride / 4;
+        if (outputPixels.empty())
+        {
+            pass.out = reinterpret_cast<std::uint32_t*>(data.data);
+            pass.outStride = data.lineStride / 4;
+            pass.rgb = nullptr;
+        }
+        else
+        {
+            pass.out = outputPixels.data();
+            pass.outStride = size;
+            pass.rgb = data.data;
+            pass.rgbStride = data.lineStride;
+        }
         runSlices(Stage::output, size);
         pass.out = nullptr;
+        pass.rgb = nullptr;
         pictureHasDisc = true;
     }
     rendered = true;
@@ -818,20 +858,49 @@ void DiscRenderer::finishRow(std::uint32_t* out, int row) const noexcept
 {
     if (backdrop.empty())
         return;
+    // The pixels this render wrote: the row's ring pixels, or the whole row the first time (the others keep
+    // what they were given then).
+    const std::array<std::int32_t, 4> wholeRow{0, size, size, size};
+    const auto& runs = pictureHasDisc ? rowRuns[(size_t)row] : wholeRow;
     // Every pixel is opaque but where a ring pixel sampled the disc's see-through parts; an opaque pixel
     // drawn over the backdrop stays as it is, so whole groups of opaque pixels are passed over.
     const std::uint32_t* under = backdrop.data() + (size_t)row * (size_t)size;
     const __m128i opaque = _mm_set1_epi32((int)0xff000000u);
-    int x = 0;
-    for (; x + 4 <= size; x += 4)
+    for (size_t k = 0; k < 4; k += 2)
     {
-        const __m128i alpha = _mm_and_si128(_mm_loadu_si128((const __m128i*)(out + x)), opaque);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) != 0xffff)
-            for (int l = 0; l < 4; ++l)
-                out[x + l] = over(out[x + l], under[x + l]);
+        int x = runs[k];
+        const int end = runs[k + 1];
+        for (; x + 4 <= end; x += 4)
+        {
+            const __m128i alpha = _mm_and_si128(_mm_loadu_si128((const __m128i*)(out + x)), opaque);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) != 0xffff)
+                for (int l = 0; l < 4; ++l)
+                    out[x + l] = over(out[x + l], under[x + l]);
+        }
+        for (; x < end; ++x)
+            out[x] = over(out[x], under[x]);
     }
-    for (; x < size; ++x)
-        out[x] = over(out[x], under[x]);
+    if (pass.rgb == nullptr)
+        return;
+    std::uint8_t* to = pass.rgb + (size_t)row * (size_t)pass.rgbStride;
+#if JUCE_MAC
+    const auto pack = &packPlain;
+#else
+    const auto pack = outputPath == OutputPath::eight ? &packEight : &packPlain;
+#endif
+    for (size_t k = 0; k < 4; k += 2)
+        pack(out + runs[k], to + 3 * runs[k], runs[k + 1] - runs[k]);
+}
+
+// n opaque premultiplied ARGB pixels into the RGB picture's pixels.
+void DiscRenderer::packPlain(const std::uint32_t* from, std::uint8_t* to, int n) noexcept
+{
+    auto* pixels = reinterpret_cast<juce::PixelRGB*>(to);
+    for (int x = 0; x < n; ++x)
+    {
+        const std::uint32_t p = from[x];
+        pixels[x].setARGB(0xff, (juce::uint8)(p >> 16), (juce::uint8)(p >> 8), (juce::uint8)p);
+    }
 }
 
 // The streaks' gain and saturation and the encoding of one blurred row, four bins at a time with the same

@@ -60,7 +60,9 @@ public:
     // The rendered picture is there and was drawn over the backdrop.
     bool isRenderedOverBackdrop() const noexcept { return rendered && renderedOverBackdrop; }
 
-    // The picture to draw: the rendered one while rendered, else the scaled disc.
+    // The picture to draw: the rendered one while rendered, else the scaled disc. The rendered picture is
+    // ARGB, or RGB while it is drawn over a backdrop (every pixel is opaque then; the framework copies an
+    // RGB picture into an ARGB one without blending it, in about half the time).
     const juce::Image& getPicture() const noexcept { return rendered ? picture : scaled; }
     const juce::Image& getScaledDisc() const noexcept { return scaled; }
     const juce::Image& getRenderedPicture() const noexcept { return picture; }
@@ -121,12 +123,17 @@ private:
     juce::Image scaled, picture;
     std::vector<std::uint32_t> disc;     // scaled disc, premultiplied ARGB, size x size
     std::vector<std::uint32_t> backdrop; // beneath the disc, opaque ARGB, size x size; empty for none
+    // The output rows while the picture is RGB (premultiplied ARGB, size x size), packed into it row by row.
+    std::vector<std::uint32_t> outputPixels;
     bool rendered = false, fullBlurRendered = false, renderedOverBackdrop = false;
     bool pictureHasDisc = false; // the picture's pixels outside the ring area are set
 
     bool polarReady = false;
     std::vector<RingPixel> ringPixels;
     std::vector<int> rowStart; // size + 1 offsets into ringPixels
+    // Per row, the columns its ring pixels cover: two runs [begin, end), the second empty on rows that
+    // miss the hole in the middle.
+    std::vector<std::array<std::int32_t, 4>> rowRuns;
     // The ring pixels again, one array per value, for reading four at a time.
     struct RingTables
     {
@@ -160,8 +167,11 @@ private:
         double blur = 0.0, turn = 0.0, cosPhi = 1.0, sinPhi = 0.0;
         std::uint32_t* out = nullptr;
         int outStride = 0;
+        std::uint8_t* rgb = nullptr; // the RGB picture's pixels, or null while it is ARGB
+        int rgbStride = 0;
     } pass;
 
+    void makePicture(); // ARGB, or RGB over a backdrop; nothing rendered in it yet
     void setUpPolar();
     void preparePolar(); // the polar set-up once per size
     void buildEncodeTable(double exponent);
@@ -188,8 +198,11 @@ private:
     };
     RowValues rowValues() const noexcept;
     std::uint32_t* startRow(int row, RowValues& v) const noexcept;
-    // The output row's pixels that are not opaque, drawn over the backdrop (when there is one).
+    // The output row's pixels that are not opaque, drawn over the backdrop (when there is one); then, while
+    // the picture is RGB, the row's new pixels packed into it.
     void finishRow(std::uint32_t* out, int row) const noexcept;
+    static void packPlain(const std::uint32_t* from, std::uint8_t* to, int n) noexcept;
+    static void packEight(const std::uint32_t* from, std::uint8_t* to, int n) noexcept; // AVX2
     std::uint32_t plainPixel(const RingPixel& p, const RowValues& v) const noexcept;
 };
 } // namespace bchw

@@ -126,6 +126,26 @@ BOOMCURL_AVX2 inline void mapValues8(const float* map, const std::int32_t* i00, 
 }
 } // namespace
 
+// packPlain eight pixels at a time, for the RGB layout of the framework's images off the Mac (blue, green,
+// red in memory, as the low three bytes of a little-endian ARGB pixel).
+BOOMCURL_AVX2 void DiscRenderer::packEight(const std::uint32_t* from, std::uint8_t* to, int n) noexcept
+{
+    // Per half: the three colour bytes of its four pixels to its first twelve bytes; then the two twelves
+    // side by side.
+    const __m256i bytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i words = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int x = 0;
+    for (; x + 8 <= n; x += 8, to += 24)
+    {
+        const __m256i p = _mm256_loadu_si256((const __m256i*)(from + x));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p, bytes), words);
+        _mm_storeu_si128((__m128i*)to, _mm256_castsi256_si128(packed));
+        _mm_storel_epi64((__m128i*)(to + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    packPlain(from + x, to, n - x);
+}
+
 BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
 {
     auto v = rowValues();
@@ -260,10 +280,15 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
 
 namespace bchw
 {
-// Not an x86-64 build: canOutputEight() is false and this is never chosen.
+// Not an x86-64 build: canOutputEight() is false and these are never chosen.
 void DiscRenderer::outputRowsEight(int begin, int end)
 {
     outputRowsPlain(begin, end);
+}
+
+void DiscRenderer::packEight(const std::uint32_t* from, std::uint8_t* to, int n) noexcept
+{
+    packPlain(from, to, n);
 }
 } // namespace bchw
 

@@ -45,13 +45,16 @@ std::unique_ptr<DisplayRing> soundRing(std::uint32_t writeIndex, float gain = 1.
     return ring;
 }
 
+// As premultiplied ARGB words (an RGB picture's pixels opaque).
 std::vector<juce::uint32> pixelsOf(const juce::Image& image)
 {
     std::vector<juce::uint32> out;
     const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            out.push_back(*(const juce::uint32*)d.getPixelPointer(x, y));
+            out.push_back(image.getFormat() == juce::Image::RGB
+                              ? ((const juce::PixelRGB*)d.getPixelPointer(x, y))->getNativeARGB()
+                              : *(const juce::uint32*)d.getPixelPointer(x, y));
     return out;
 }
 
