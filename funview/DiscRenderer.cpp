@@ -14,7 +14,6 @@ namespace bchw
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 
 double smoothstep(double x)
 {
@@ -213,6 +212,11 @@ bool DiscRenderer::canOutputEight() noexcept
 void DiscRenderer::setOutputPath(OutputPath path) noexcept
 {
     outputPath = path == OutputPath::eight && !canOutputEight() ? OutputPath::four : path;
+}
+
+void DiscRenderer::setMapPath(MapPath path) noexcept
+{
+    mapPath = canOutputEight() ? path : MapPath::plain;
 }
 
 int DiscRenderer::slicesForThisMachine()
@@ -491,33 +495,41 @@ void DiscRenderer::remakeBlurredCopy(double d)
     runSlices(Stage::blur, polarRows);
 }
 
+DiscRenderer::MapRow DiscRenderer::mapRow(int t) const noexcept
+{
+    MapRow r;
+    r.a = 64.0 + (t + 0.5) * 118.0 / 64.0;
+    r.envelope = smoothstep((r.a - 70.1) / 21.0) * (1.0 - smoothstep((r.a - 144.6) / 28.0));
+    const double twist = r.envelope * (0.2 * pass.light + 0.03) * pass.strength * (r.a - 69.1) / 105.5;
+    r.ct = std::cos(twist);
+    r.st = std::sin(twist);
+    return r;
+}
+
 // Rows firstRow..endRow - 1 of the displacement map, from the pass's inputs.
 void DiscRenderer::buildDisplacement(int firstRow, int endRow)
 {
-    const double f = pass.strength, h = pass.mode, l = pass.light, g = pass.phase, weight = pass.weight;
+    const double f = pass.strength, h = pass.mode, l = pass.light, weight = pass.weight;
     const float* heights = pass.heights;
     for (int t = firstRow; t < endRow; ++t)
     {
         float* row = map.data() + (size_t)t * 256 * 4;
-        const double a = 64.0 + (t + 0.5) * 118.0 / 64.0;
-        const double envelope = smoothstep((a - 70.1) / 21.0) * (1.0 - smoothstep((a - 144.6) / 28.0));
+        const auto [a, envelope, ct, st] = mapRow(t);
         if (envelope <= 0.0)
         {
             std::fill(row, row + 256 * 4, 0.0f);
             continue;
         }
-        const double twist = envelope * (0.2 * l + 0.03) * f * (a - 69.1) / 105.5;
-        const double ct = std::cos(twist), st = std::sin(twist);
         const float* table = heights + (size_t)t * 256 * 2;
         for (int k = 0; k < 256; ++k)
         {
             const double kk = (k + 0.5) / 256.0;
             const double c = binCos[(size_t)k], n = binSin[(size_t)k];
-            const double pos = frac(kk - g / twoPi) * 256.0 - 0.5, pf = std::floor(pos);
-            const int b0 = ((int)pf % 256 + 256) % 256, b1 = (b0 + 1) % 256;
-            const double w = pos - pf;
-            const double value = table[2 * b0] + (table[2 * b1] - table[2 * b0]) * w;
-            const double slope = table[2 * b0 + 1] + (table[2 * b1 + 1] - table[2 * b0 + 1]) * w;
+            const float* from = table + heightsFrom[(size_t)k];
+            const float* to = table + heightsTo[(size_t)k];
+            const double w = heightsWeight[(size_t)k];
+            const double value = from[0] + (to[0] - from[0]) * w;
+            const double slope = from[1] + (to[1] - from[1]) * w;
             const double x = envelope * value, z = envelope * slope;
 
             const double y1 = a * c + 0.34 * f * x * n, z1 = a * n - 0.34 * f * x * c;
@@ -597,6 +609,16 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
         pass.phase = finite(frame.reflectionPhase);
         pass.weight = weight;
         pass.heights = rings.getHeightTable();
+        // Where each angle bin reads the heights: the same for every row.
+        for (int k = 0; k < 256; ++k)
+        {
+            const double kk = (k + 0.5) / 256.0;
+            const double pos = frac(kk - pass.phase / twoPi) * 256.0 - 0.5, pf = std::floor(pos);
+            const int b0 = ((int)pf % 256 + 256) % 256, b1 = (b0 + 1) % 256;
+            heightsFrom[(size_t)k] = 2 * b0;
+            heightsTo[(size_t)k] = 2 * b1;
+            heightsWeight[(size_t)k] = pos - pf;
+        }
         runSlices(Stage::map, 64);
     }
 
@@ -669,7 +691,12 @@ void DiscRenderer::work(Stage stage, int begin, int end, int slice)
     if (begin >= end)
         return;
     if (stage == Stage::map)
-        buildDisplacement(begin, end);
+    {
+        if (mapPath == MapPath::four)
+            buildDisplacementFour(begin, end);
+        else
+            buildDisplacement(begin, end);
+    }
     else if (stage == Stage::blur)
         blurRows(begin, end, slice);
     else

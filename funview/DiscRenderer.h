@@ -89,10 +89,22 @@ public:
     static bool canOutputEight() noexcept;
     void setOutputPath(OutputPath path) noexcept;
     OutputPath getOutputPath() const noexcept { return outputPath; }
+    // How the displacement map is computed: with the plain code, or (on processors with AVX2) four angle
+    // bins at a time. dx, dy and dr come out the same bit for bit; the angle shift dtheta goes through a
+    // vector arc tangent of its own and lies within one float step of the plain one (its double value within
+    // a few parts in 10^16, see DiscRendererEight.cpp), and is mostly the same.
+    enum class MapPath
+    {
+        plain,
+        four
+    };
+    void setMapPath(MapPath path) noexcept;
+    MapPath getMapPath() const noexcept { return mapPath; }
 
 private:
     // The disc's geometry in units: its centre from the picture's corner, the ring area's edges.
     static constexpr double centre = 184.0, innerEdge = 59.0, outerEdge = 174.6;
+    static constexpr double twoPi = 6.283185307179586;
 
     struct RingPixel
     {
@@ -141,6 +153,7 @@ private:
         std::vector<std::int32_t> columnIndex, map00, map01, map10, map11; // offsets into map
     } tables;
     OutputPath outputPath = canOutputEight() ? OutputPath::eight : OutputPath::four;
+    MapPath mapPath = canOutputEight() ? MapPath::four : MapPath::plain;
     std::array<float, 256> decode{};
     int polarRows = 0, polarAngles = 0;
     std::vector<float> noise; // per polar row
@@ -154,6 +167,10 @@ private:
     std::vector<float> map; // 64 x 256 x (dx, dy, dtheta, dr)
     // cos and sin of the middle of each of the map's 256 angle bins.
     std::array<double, 256> binCos{}, binSin{};
+    // This frame's reading of the heights for each of the map's angle bins, turned by the reflection
+    // phase: the offsets of the two neighbouring bins' entries in a heights row and the weight of the second.
+    std::array<std::int32_t, 256> heightsFrom{}, heightsTo{};
+    std::array<double, 256> heightsWeight{};
     bool mapExists = false;
     double blurredFor = -1.0, blurWeight = 0.0;
 
@@ -175,7 +192,14 @@ private:
     void setUpPolar();
     void preparePolar(); // the polar set-up once per size
     void buildEncodeTable(double exponent);
+    // A row of the displacement map: its radius (units), envelope and the cos and sin of its twist.
+    struct MapRow
+    {
+        double a, envelope, ct, st;
+    };
+    MapRow mapRow(int t) const noexcept;
     void buildDisplacement(int firstRow, int endRow);
+    void buildDisplacementFour(int firstRow, int endRow); // in DiscRendererEight.cpp
     void runSlices(Stage stage, int rows);
     void work(Stage stage, int begin, int end, int slice);
     void blurRows(int begin, int end, int slice);

@@ -6,6 +6,7 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 
 #include <algorithm>
+#include <cmath>
 
 #include <immintrin.h>
 
@@ -124,7 +125,180 @@ BOOMCURL_AVX2 inline void mapValues8(const float* map, const std::int32_t* i00, 
     d[2] = _mm256_shuffle_ps(t1, t3, 0x44);
     d[3] = _mm256_shuffle_ps(t1, t3, 0xee);
 }
+// One Horner step: acc z + c.
+BOOMCURL_AVX2 inline __m256d step(__m256d acc, __m256d z, double c) noexcept
+{
+    return _mm256_add_pd(_mm256_mul_pd(acc, z), _mm256_set1_pd(c));
+}
+
+// The arc tangent of y / x in -pi..pi, as std::atan2 for finite arguments (the sign of a zero y included),
+// four at a time: atan(t) for t = min(|x|, |y|) / max(|x|, |y|) in 0..1 from the rational approximation
+// of Cephes' atan (t above 0.66 through (t - 1) / (t + 1) and pi/4), then the octant. The division, the
+// approximation (about 1 unit in the last place) and the octant's subtraction leave the result within 3
+// units in the last place of the correctly rounded one.
+BOOMCURL_AVX2 inline __m256d atan2x4(__m256d y, __m256d x) noexcept
+{
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d ax = _mm256_andnot_pd(signBit, x), ay = _mm256_andnot_pd(signBit, y);
+    const __m256d big = _mm256_max_pd(ax, ay), small = _mm256_min_pd(ax, ay);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    // 0 / 0 gives 0, as atan2 (0, 0) does.
+    const __m256d t = _mm256_and_pd(_mm256_div_pd(small, big), _mm256_cmp_pd(big, zero, _CMP_GT_OQ));
+    const __m256d upper = _mm256_cmp_pd(t, _mm256_set1_pd(0.66), _CMP_GT_OQ);
+    const __m256d u = _mm256_blendv_pd(t, _mm256_div_pd(_mm256_sub_pd(t, one), _mm256_add_pd(t, one)), upper);
+    const __m256d z = _mm256_mul_pd(u, u);
+    __m256d p = _mm256_set1_pd(-8.750608600031904122785e-1);
+    p = step(p, z, -1.615753718733365076637e1);
+    p = step(p, z, -7.500855792314704667340e1);
+    p = step(p, z, -1.228866684490136173410e2);
+    p = step(p, z, -6.485021904942025371773e1);
+    __m256d q = _mm256_add_pd(z, _mm256_set1_pd(2.485846490142306297962e1));
+    q = step(q, z, 1.650270098316988542046e2);
+    q = step(q, z, 4.328810604912902668951e2);
+    q = step(q, z, 4.853903996359136964868e2);
+    q = step(q, z, 1.945506571482613964425e2);
+    const __m256d r = _mm256_div_pd(_mm256_mul_pd(z, p), q);
+    constexpr double moreBits = 6.123233995736765886130e-17; // pi/2 minus its double
+    __m256d a = _mm256_add_pd(_mm256_mul_pd(u, r), u);
+    a = _mm256_add_pd(_mm256_and_pd(upper, _mm256_set1_pd(0.78539816339744830962)),
+                      _mm256_add_pd(a, _mm256_and_pd(upper, _mm256_set1_pd(0.5 * moreBits))));
+    // The octant: beyond pi/4 when |y| > |x|, beyond pi/2 when x < 0, then the sign of y.
+    const __m256d steep = _mm256_cmp_pd(ay, ax, _CMP_GT_OQ);
+    a = _mm256_blendv_pd(
+        a, _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1.57079632679489661923), a), _mm256_set1_pd(moreBits)),
+        steep);
+    const __m256d behind = _mm256_cmp_pd(x, zero, _CMP_LT_OQ);
+    a = _mm256_blendv_pd(a,
+                         _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(3.14159265358979323846), a),
+                                       _mm256_set1_pd(2.0 * moreBits)),
+                         behind);
+    return _mm256_or_pd(a, _mm256_and_pd(signBit, y));
+}
+
+// std::round of four values (halves away from zero), exactly.
+BOOMCURL_AVX2 inline __m256d round4(__m256d x) noexcept
+{
+    const __m256d whole = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d away =
+        _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(x, whole)), _mm256_set1_pd(0.5), _CMP_GE_OQ);
+    const __m256d unit = _mm256_or_pd(_mm256_set1_pd(1.0), _mm256_and_pd(signBit, x));
+    return _mm256_add_pd(whole, _mm256_and_pd(away, unit));
+}
+// The angle shifts as floats, as the plain code rounds them. shift is the shift before it is wrapped into
+// -0.5..0.5 and wrapped the wrapped one, both from atan2x4. The plain shift lies within margin of it: the two
+// arc tangents (below pi) differ by at most 3 + 0.5 units in the last place, 8e-16, which the division by
+// 2 pi makes 1.3e-16 turns; the division, the subtraction of the bin's angle and the wrap round each path
+// by at most 0.5 units in the last place of values below 1, 1.7e-16 in all. Where the whole interval of
+// that margin wraps and rounds to the same float, the plain code's float is that one; elsewhere (an
+// interval that holds a float's rounding boundary, mostly shifts near 0) the lane is computed again with
+// the plain code's std::atan2.
+BOOMCURL_AVX2 inline __m128 exactShift(__m256d shift, __m256d wrapped, __m256d x, __m256d y, __m256d kk,
+                                       double twoPi) noexcept
+{
+    const __m256d margin = _mm256_set1_pd(2.0e-15);
+    const __m128 result = _mm256_cvtpd_ps(wrapped);
+    const int sameWrap = _mm256_movemask_pd(_mm256_cmp_pd(round4(_mm256_sub_pd(shift, margin)),
+                                                          round4(_mm256_add_pd(shift, margin)), _CMP_EQ_OQ));
+    const int sameFloat = _mm_movemask_ps(_mm_cmpeq_ps(_mm256_cvtpd_ps(_mm256_sub_pd(wrapped, margin)),
+                                                       _mm256_cvtpd_ps(_mm256_add_pd(wrapped, margin))));
+    const int again = ~(sameWrap & sameFloat) & 0xf;
+    if (again == 0)
+        return result;
+    alignas(32) double xs[4], ys[4], ks[4];
+    alignas(16) float out[4];
+    _mm256_store_pd(xs, x);
+    _mm256_store_pd(ys, y);
+    _mm256_store_pd(ks, kk);
+    _mm_store_ps(out, result);
+    for (int l = 0; l < 4; ++l)
+        if ((again & (1 << l)) != 0)
+        {
+            double d = std::atan2(ys[l], xs[l]) / twoPi - ks[l];
+            d -= std::round(d);
+            out[l] = (float)d;
+        }
+    return _mm_load_ps(out);
+}
+
 } // namespace
+
+// buildDisplacement four angle bins at a time: the same operations in the same order, in double precision
+// and without fused multiply-adds, but for the arc tangent (atan2x4).
+BOOMCURL_AVX2 void DiscRenderer::buildDisplacementFour(int firstRow, int endRow)
+{
+    const double f = pass.strength, h = pass.mode, l = pass.light, weight = pass.weight;
+    const __m256d f34 = _mm256_set1_pd(0.34 * f), f12 = _mm256_set1_pd(0.12 * f),
+                  f55 = _mm256_set1_pd(0.55 * f), f7l = _mm256_set1_pd(7.0 * f * l);
+    const __m256d mode = _mm256_set1_pd(h), unmode = _mm256_set1_pd(1.0 - h);
+    const __m256d stretch = _mm256_set1_pd(1.0 + 0.6 * weight), spread = _mm256_set1_pd(0.55),
+                  weights = _mm256_set1_pd(weight), turn = _mm256_set1_pd(twoPi);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    for (int t = firstRow; t < endRow; ++t)
+    {
+        float* row = map.data() + (size_t)t * 256 * 4;
+        const auto [radius, envelope, cosTwist, sinTwist] = mapRow(t);
+        if (envelope <= 0.0)
+        {
+            std::fill(row, row + 256 * 4, 0.0f);
+            continue;
+        }
+        const float* table = pass.heights + (size_t)t * 256 * 2;
+        const __m256d a = _mm256_set1_pd(radius), e = _mm256_set1_pd(envelope), e7 = _mm256_mul_pd(f7l, e);
+        const __m256d ct = _mm256_set1_pd(cosTwist), st = _mm256_set1_pd(sinTwist);
+        for (int k = 0; k < 256; k += 4)
+        {
+            const std::int32_t* from = heightsFrom.data() + k;
+            const std::int32_t* to = heightsTo.data() + k;
+            const __m128 v0 = _mm_setr_ps(table[from[0]], table[from[1]], table[from[2]], table[from[3]]);
+            const __m128 v1 = _mm_setr_ps(table[to[0]], table[to[1]], table[to[2]], table[to[3]]);
+            const __m128 s0 =
+                _mm_setr_ps(table[from[0] + 1], table[from[1] + 1], table[from[2] + 1], table[from[3] + 1]);
+            const __m128 s1 =
+                _mm_setr_ps(table[to[0] + 1], table[to[1] + 1], table[to[2] + 1], table[to[3] + 1]);
+            const __m256d w = _mm256_loadu_pd(heightsWeight.data() + k);
+            const __m256d value =
+                _mm256_add_pd(_mm256_cvtps_pd(v0), _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(v1, v0)), w));
+            const __m256d slope =
+                _mm256_add_pd(_mm256_cvtps_pd(s0), _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(s1, s0)), w));
+            const __m256d x = _mm256_mul_pd(e, value), z = _mm256_mul_pd(e, slope);
+            const __m256d c = _mm256_loadu_pd(binCos.data() + k), n = _mm256_loadu_pd(binSin.data() + k);
+            const __m256d ac = _mm256_mul_pd(a, c), an = _mm256_mul_pd(a, n);
+
+            const __m256d fx = _mm256_mul_pd(f34, x);
+            const __m256d y1 = _mm256_add_pd(ac, _mm256_mul_pd(fx, n));
+            const __m256d z1 = _mm256_sub_pd(an, _mm256_mul_pd(fx, c));
+            const __m256d tx = _mm256_sub_pd(_mm256_mul_pd(y1, ct), _mm256_mul_pd(z1, st));
+            const __m256d ty = _mm256_add_pd(_mm256_mul_pd(y1, st), _mm256_mul_pd(z1, ct));
+            const __m256d push = _mm256_add_pd(_mm256_mul_pd(f12, _mm256_andnot_pd(signBit, x)), e7);
+            const __m256d fz = _mm256_mul_pd(f55, z);
+            const __m256d sx = _mm256_add_pd(_mm256_sub_pd(ac, _mm256_mul_pd(push, c)), _mm256_mul_pd(fz, n));
+            const __m256d sy = _mm256_sub_pd(_mm256_sub_pd(an, _mm256_mul_pd(push, n)), _mm256_mul_pd(fz, c));
+            const __m256d x2 = _mm256_add_pd(tx, _mm256_mul_pd(_mm256_sub_pd(sx, tx), mode));
+            const __m256d y2 = _mm256_add_pd(ty, _mm256_mul_pd(_mm256_sub_pd(sy, ty), mode));
+
+            const __m256d kk =
+                _mm256_div_pd(_mm256_add_pd(_mm256_set_pd(k + 3, k + 2, k + 1, k), _mm256_set1_pd(0.5)),
+                              _mm256_set1_pd(256.0));
+            const __m256d shift = _mm256_sub_pd(_mm256_div_pd(atan2x4(y2, x2), turn), kk);
+            const __m256d dTheta = _mm256_sub_pd(shift, round4(shift));
+            const __m256d length =
+                _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(x2, x2), _mm256_mul_pd(y2, y2)));
+            const __m256d bend = _mm256_add_pd(_mm256_mul_pd(fx, unmode), _mm256_mul_pd(fz, mode));
+            const __m256d dr = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(length, a), stretch),
+                                             _mm256_mul_pd(_mm256_mul_pd(bend, spread), weights));
+
+            __m128 dx4 = _mm256_cvtpd_ps(_mm256_sub_pd(x2, ac)), dy4 = _mm256_cvtpd_ps(_mm256_sub_pd(y2, an));
+            __m128 dt4 = exactShift(shift, dTheta, x2, y2, kk, twoPi), dr4 = _mm256_cvtpd_ps(dr);
+            _MM_TRANSPOSE4_PS(dx4, dy4, dt4, dr4);
+            float* o = row + (size_t)k * 4;
+            _mm_storeu_ps(o, dx4);
+            _mm_storeu_ps(o + 4, dy4);
+            _mm_storeu_ps(o + 8, dt4);
+            _mm_storeu_ps(o + 12, dr4);
+        }
+    }
+}
 
 // packPlain eight pixels at a time, for the RGB layout of the framework's images off the Mac (blue, green,
 // red in memory, as the low three bytes of a little-endian ARGB pixel).
@@ -289,6 +463,11 @@ void DiscRenderer::outputRowsEight(int begin, int end)
 void DiscRenderer::packEight(const std::uint32_t* from, std::uint8_t* to, int n) noexcept
 {
     packPlain(from, to, n);
+}
+
+void DiscRenderer::buildDisplacementFour(int firstRow, int endRow)
+{
+    buildDisplacement(firstRow, endRow);
 }
 } // namespace bchw
 

@@ -267,6 +267,70 @@ TEST(DiscRenderer, ThreadedOutputEqualsSingleThreadedBitForBit)
     }
 }
 
+// The displacement map four angle bins at a time against the plain code, on the heights of rings fed with
+// silence, quiet noise, denormal-sized noise, noise, full-scale noise (heights clamped) and a steady tone,
+// with every mix of mode, light, strength, blur weight and reflection phase the frames give: the same bit for
+// bit (the vector arc tangent's result is taken only where the plain one cannot round to another float).
+TEST(DiscRenderer, FourBinsAtATimeMapEqualsThePlainMap)
+{
+    using Path = DiscRenderer::MapPath;
+    if (!DiscRenderer::canOutputEight())
+    {
+        GTEST_SKIP() << "no AVX2 here: there is one way to compute the map";
+    }
+    const auto art = noiseArt(368);
+    DiscRenderer plain(nullptr, 1), four(nullptr, 1);
+    plain.setMapPath(Path::plain);
+    four.setMapPath(Path::four);
+    ASSERT_EQ(plain.getMapPath(), Path::plain);
+    ASSERT_EQ(four.getMapPath(), Path::four);
+    plain.setArt(art);
+    four.setArt(art);
+
+    int compared = 0, notZero = 0;
+    for (const float gain : {0.0f, 1.0e-3f, 1.0e-39f, 0.3f, 1.0f, 40.0f})
+    {
+        auto ring = std::make_unique<DisplayRing>();
+        ring->sampleRate = 48000.0f;
+        juce::Random random(11);
+        for (std::uint32_t k = 0; k < DisplayRing::size; ++k)
+            for (auto& lane : ring->lanes)
+                lane[k] = gain * (2.0f * random.nextFloat() - 1.0f);
+        DiscRings rings;
+        for (int tick = 0; tick < 12; ++tick)
+        {
+            ring->writeIndex = (ring->writeIndex + 800) & DisplayRing::mask;
+            rings.feed(*ring, frame, true);
+            for (const auto& [mode, light, amount, speed, phase] :
+                 {std::tuple<double, double, double, double, double>{0.0, 0.0, 100.0, 0.0, 0.0},
+                  {0.4, 0.6, 85.0, 1.1, 1.3},
+                  {1.0, 1.0, 30.0, 25.0, -7.9},
+                  {0.73, 0.2, 0.06, 0.3, 1.0e6}})
+            {
+                auto f = busyFrame(1.0f, 0.1 * tick, speed);
+                f.modeDisplay = mode;
+                f.slowLight = light;
+                f.amountDisplay = amount;
+                f.reflectionPhase = phase + tick;
+                ASSERT_TRUE(plain.render(f, rings));
+                ASSERT_TRUE(four.render(f, rings));
+                ASSERT_TRUE(plain.hasDisplacement());
+                ASSERT_TRUE(four.hasDisplacement());
+                const auto& a = plain.getDisplacementMap();
+                const auto& b = four.getDisplacementMap();
+                ASSERT_EQ(a.size(), b.size());
+                for (size_t k = 0; k < a.size(); ++k)
+                {
+                    ASSERT_EQ(a[k], b[k]) << k;
+                    notZero += a[k] != 0.0f ? 1 : 0;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(notZero, compared / 2);
+}
+
 // The four- and eight-at-a-time outputs against the plain per-pixel code: reflections with no blur, a partial
 // blur (the sharp and blurred prints mixed), a full blur, and a turn without sound, on a few successive
 // frames.
