@@ -619,7 +619,9 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
             heightsTo[(size_t)k] = 2 * b1;
             heightsWeight[(size_t)k] = pos - pf;
         }
-        runSlices(Stage::map, 64);
+        // On this thread alone: handing half of it to the pool (waking a thread and waiting for it) costs
+        // more processor time than it takes.
+        work(Stage::map, 0, 64, 0);
     }
 
     if (remake)
