@@ -551,6 +551,28 @@ void DiscRenderer::buildDisplacement(int firstRow, int endRow)
     }
 }
 
+void DiscRenderer::buildCells()
+{
+    cells.resize(64 * 256 * 8);
+    for (int r = 0; r < 64; ++r)
+    {
+        const float* row = map.data() + (size_t)r * 256 * 4;
+        const float* next = map.data() + (size_t)std::min(r + 1, 63) * 256 * 4;
+        float* cell = cells.data() + (size_t)r * 256 * 8;
+        for (int a = 0; a < 256; ++a, cell += 8)
+        {
+            const size_t here = (size_t)a * 4 + 2, round = (size_t)((a + 1) & 255) * 4 + 2;
+            for (size_t v = 0; v < 2; ++v) // dtheta, dr
+            {
+                cell[v] = row[here + v];
+                cell[2 + v] = row[round + v] - row[here + v];
+                cell[4 + v] = next[here + v];
+                cell[6 + v] = next[round + v] - next[here + v];
+            }
+        }
+    }
+}
+
 void DiscRenderer::preparePolar()
 {
     if (!polarReady)
@@ -622,6 +644,8 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
         // On this thread alone: handing half of it to the pool (waking a thread and waiting for it) costs
         // more processor time than it takes.
         work(Stage::map, 0, 64, 0);
+        if (outputPath == OutputPath::eight && pass.blurredNow)
+            buildCells();
     }
 
     if (remake)

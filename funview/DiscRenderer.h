@@ -165,6 +165,12 @@ private:
     std::array<std::uint8_t, 4096> encode{};
     double encodeExponent = -1.0;
     std::vector<float> map; // 64 x 256 x (dx, dy, dtheta, dr)
+    // Per cell of the map (radius bin r, angle bin a; with r' the next bin out, clamped, and a' the next one
+    // round): dtheta and dr at (r, a), their steps to (r, a'), the same at (r', a) and their steps to (r',
+    // a'). What a ring pixel that takes the blurred sample alone reads of the map, in one place, for the
+    // output eight pixels at a time; made after the map on the frames that blur.
+    std::vector<float> cells;
+    void buildCells();
     // cos and sin of the middle of each of the map's 256 angle bins.
     std::array<double, 256> binCos{}, binSin{};
     // This frame's reading of the heights for each of the map's angle bins, turned by the reflection

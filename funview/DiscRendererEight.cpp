@@ -221,6 +221,39 @@ BOOMCURL_AVX2 inline __m128 exactShift(__m256d shift, __m256d wrapped, __m256d x
     return _mm_load_ps(out);
 }
 
+// The map's dtheta and dr alone for the ring pixels k..k + 7, read bilinearly as mapValues8 reads them but
+// from the cells (DiscRenderer::cells): a pixel's eight values in one load, then turned into eight lanes
+// each.
+BOOMCURL_AVX2 inline void shiftValues8(const float* cells, const std::int32_t* i00, const float* fa,
+                                       const float* fr, __m256& dTheta, __m256& dr) noexcept
+{
+    __m256 v[8];
+    for (int l = 0; l < 8; ++l)
+        v[l] = _mm256_loadu_ps(cells + 2 * (size_t)i00[l]); // the cell's eight values sit at twice its offset
+    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xee);
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xee);
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xee);
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xee);
+    // Lanes: the pixels; registers: dtheta and dr at (r, a), their steps round, the same one bin out.
+    const __m256 theta00 = _mm256_permute2f128_ps(s0, s4, 0x20), r00 = _mm256_permute2f128_ps(s1, s5, 0x20);
+    const __m256 thetaStep0 = _mm256_permute2f128_ps(s2, s6, 0x20);
+    const __m256 rStep0 = _mm256_permute2f128_ps(s3, s7, 0x20);
+    const __m256 theta10 = _mm256_permute2f128_ps(s0, s4, 0x31), r10 = _mm256_permute2f128_ps(s1, s5, 0x31);
+    const __m256 thetaStep1 = _mm256_permute2f128_ps(s2, s6, 0x31);
+    const __m256 rStep1 = _mm256_permute2f128_ps(s3, s7, 0x31);
+    const __m256 angle = _mm256_loadu_ps(fa), radius = _mm256_loadu_ps(fr);
+    const __m256 thetaTop = _mm256_add_ps(theta00, _mm256_mul_ps(thetaStep0, angle));
+    const __m256 thetaBottom = _mm256_add_ps(theta10, _mm256_mul_ps(thetaStep1, angle));
+    dTheta = _mm256_add_ps(thetaTop, _mm256_mul_ps(_mm256_sub_ps(thetaBottom, thetaTop), radius));
+    const __m256 rTop = _mm256_add_ps(r00, _mm256_mul_ps(rStep0, angle));
+    const __m256 rBottom = _mm256_add_ps(r10, _mm256_mul_ps(rStep1, angle));
+    dr = _mm256_add_ps(rTop, _mm256_mul_ps(_mm256_sub_ps(rBottom, rTop), radius));
+}
+
 } // namespace
 
 // buildDisplacement four angle bins at a time: the same operations in the same order, in double precision
@@ -362,13 +395,16 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
 
             // Only the map's values that this group's samples use are read.
             __m256 dx = zero, dy = zero, dTheta = zero, dr = zero;
-            if (v.useMap)
+            if (v.useMap && (sharpNeeded || !v.blurredNow))
             {
                 __m256 d[4];
                 mapValues8(v.map, t.map00.data() + i, t.map01.data() + i, t.map10.data() + i,
                            t.map11.data() + i, t.angleFraction.data() + i, t.radiusFraction.data() + i, d);
                 dx = d[0], dy = d[1], dTheta = d[2], dr = d[3];
             }
+            else if (v.useMap) // the blurred sample alone
+                shiftValues8(cells.data(), t.map00.data() + i, t.angleFraction.data() + i,
+                             t.radiusFraction.data() + i, dTheta, dr);
             const std::int32_t* columns = t.columnIndex.data() + i;
             const bool together = columns[7] - columns[0] == 7;
             const __m256i columnIndex = _mm256_loadu_si256((const __m256i*)columns);
