@@ -234,11 +234,15 @@ void PanelPainter::paint(juce::Graphics& g)
         g.fillAll(juce::Colour(surfaceColour));
     else if (discCarries && g.clipRegionIntersects(discArea()))
     {
-        // A unit inside the square: should the panel lie off whole pixels after all, the picture's edge
-        // pixels, resampled, still have the background beneath them.
-        juce::Graphics::ScopedSaveState state(g);
-        g.excludeClipRegion(discArea().reduced(1));
-        bchw::PanelPictures::draw(g, pictures.background());
+        // Around a square a unit inside the disc's (should the panel lie off whole pixels after all, the
+        // picture's edge pixels, resampled, still have the background beneath them): above, below, left and
+        // right of it, each part of the background drawn alone.
+        const auto hole = discArea().reduced(1);
+        const juce::Rectangle<int> panel(0, 0, view.getWidth(), view.getHeight());
+        const auto [top, below] = std::pair(panel.withBottom(hole.getY()), panel.withTop(hole.getBottom()));
+        const auto middle = panel.withTop(hole.getY()).withBottom(hole.getBottom());
+        for (const auto& part : {top, below, middle.withRight(hole.getX()), middle.withLeft(hole.getRight())})
+            bchw::PanelPictures::drawPart(g, pictures.background(), part);
     }
     else
         bchw::PanelPictures::draw(g, pictures.background());
