@@ -259,10 +259,12 @@ void DiscRenderer::setArt(const juce::Image& discArt)
     rendered = false;
 }
 
-void DiscRenderer::setBackdrop(const juce::Image& under)
+void DiscRenderer::setBackdrop(const juce::Image& under, const juce::Image& above)
 {
     const bool had = !backdrop.empty();
     backdrop.clear();
+    overlay.clear();
+    overlayRuns.clear();
     pictureHasDisc = false; // the next render draws the rest of the disc's square afresh
     if (renderedOverBackdrop)
         rendered = renderedOverBackdrop = false;
@@ -283,6 +285,25 @@ void DiscRenderer::setBackdrop(const juce::Image& under)
         backdrop = std::move(pixels);
     };
     take();
+    if (!backdrop.empty() && above.isValid() && above.getWidth() == size && above.getHeight() == size)
+    {
+        const auto pixels = above.convertedToFormat(juce::Image::ARGB);
+        const juce::Image::BitmapData data(pixels, juce::Image::BitmapData::readOnly);
+        overlay.assign((size_t)size * (size_t)size, 0);
+        overlayRuns.assign((size_t)size, {0, 0});
+        for (int y = 0; y < size; ++y)
+        {
+            auto& run = overlayRuns[(size_t)y];
+            for (int x = 0; x < size; ++x)
+            {
+                const auto p = *(const std::uint32_t*)data.getPixelPointer(x, y); // premultiplied
+                overlay[(size_t)y * (size_t)size + (size_t)x] = p;
+                if (p != 0)
+                    run = run[0] == run[1] ? std::array<std::int32_t, 2>{x, x + 1}
+                                           : std::array<std::int32_t, 2>{run[0], x + 1};
+            }
+        }
+    }
     if (had != !backdrop.empty() && size > 0)
         makePicture();
 }
@@ -320,6 +341,8 @@ void DiscRenderer::prepare(float scale)
     if (sizeChanged)
     {
         backdrop.clear();
+        overlay.clear();
+        overlayRuns.clear();
         renderedOverBackdrop = false;
     }
     size = newSize;
@@ -932,6 +955,13 @@ void DiscRenderer::finishRow(std::uint32_t* out, int row) const noexcept
         }
         for (; x < end; ++x)
             out[x] = over(out[x], under[x]);
+        if (!overlay.empty())
+        {
+            const auto& cover = overlayRuns[(size_t)row];
+            const std::uint32_t* above = overlay.data() + (size_t)row * (size_t)size;
+            for (int c = std::max(runs[k], cover[0]); c < std::min(end, cover[1]); ++c)
+                out[c] = over(above[c], out[c]);
+        }
     }
     if (pass.rgb == nullptr)
         return;

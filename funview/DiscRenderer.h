@@ -53,11 +53,14 @@ public:
 
     // What lies beneath the disc's square at the current size (size x size pixels, opaque), or an invalid
     // image for nothing. With one, the renders that follow draw the disc over it (as the framework's renderer
-    // draws one picture over another), so that the panel can draw the rendered picture alone. A new size
-    // drops it. A rendered picture drawn over an earlier backdrop is dropped with it.
-    void setBackdrop(const juce::Image& under);
+    // draws one picture over another), so that the panel can draw the rendered picture alone. With it may
+    // come what lies above the disc (size x size ARGB, see-through where nothing is), which each render
+    // then draws over the disc the same way. A new size drops both. A rendered picture drawn over an earlier
+    // backdrop is dropped with it.
+    void setBackdrop(const juce::Image& under, const juce::Image& above = {});
     bool hasBackdrop() const noexcept { return !backdrop.empty(); }
-    // The rendered picture is there and was drawn over the backdrop.
+    bool hasOverlay() const noexcept { return !overlay.empty(); }
+    // The rendered picture is there and was drawn over the backdrop (and under the overlay).
     bool isRenderedOverBackdrop() const noexcept { return rendered && renderedOverBackdrop; }
 
     // The picture to draw: the rendered one while rendered, else the scaled disc. The rendered picture is
@@ -135,6 +138,10 @@ private:
     juce::Image scaled, picture;
     std::vector<std::uint32_t> disc;     // scaled disc, premultiplied ARGB, size x size
     std::vector<std::uint32_t> backdrop; // beneath the disc, opaque ARGB, size x size; empty for none
+    // Above it, premultiplied ARGB, size x size, and per row the columns [begin, end) where it is not
+    // see-through; empty for none.
+    std::vector<std::uint32_t> overlay;
+    std::vector<std::array<std::int32_t, 2>> overlayRuns;
     // The output rows while the picture is RGB (premultiplied ARGB, size x size), packed into it row by row.
     std::vector<std::uint32_t> outputPixels;
     bool rendered = false, fullBlurRendered = false, renderedOverBackdrop = false;
@@ -228,8 +235,8 @@ private:
     };
     RowValues rowValues() const noexcept;
     std::uint32_t* startRow(int row, RowValues& v) const noexcept;
-    // The output row's pixels that are not opaque, drawn over the backdrop (when there is one); then, while
-    // the picture is RGB, the row's new pixels packed into it.
+    // The output row's pixels that are not opaque, drawn over the backdrop (when there is one), and the
+    // overlay drawn over them; then, while the picture is RGB, the row's new pixels packed into it.
     void finishRow(std::uint32_t* out, int row) const noexcept;
     static void packPlain(const std::uint32_t* from, std::uint8_t* to, int n) noexcept;
     static void packEight(const std::uint32_t* from, std::uint8_t* to, int n) noexcept; // AVX2

@@ -420,13 +420,27 @@ TEST(DiscRenderer, OverABackdropThePictureIsTheRenderDrawnOverIt)
             for (int x = 0; x < 736; ++x)
                 under.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt() | 0xff000000u));
     }
+    // Something see-through in part over the middle of the disc and across the ring area's inner edge.
+    juce::Image above(juce::Image::ARGB, 736, 736, true);
+    {
+        juce::Graphics g(above);
+        g.setColour(juce::Colour(0x80c02040));
+        g.fillEllipse(248.0f, 248.0f, 240.0f, 240.0f);
+        g.setColour(juce::Colour(0xff204080));
+        g.drawEllipse(250.0f, 250.0f, 236.0f, 236.0f, 6.0f);
+    }
     juce::ThreadPool pool(3);
-    DiscRenderer over(&pool, 2), alone(nullptr, 1);
+    DiscRenderer over(&pool, 2), alone(nullptr, 1), covered(&pool, 2);
     over.setArt(art);
     alone.setArt(art);
+    covered.setArt(art);
     over.prepare(2.0f);
     over.setBackdrop(under);
     ASSERT_TRUE(over.hasBackdrop());
+    EXPECT_FALSE(over.hasOverlay());
+    covered.prepare(2.0f);
+    covered.setBackdrop(under, above);
+    ASSERT_TRUE(covered.hasOverlay());
     auto rings = fedRings();
     for (const auto& [angle, speed] :
          {std::pair<double, double>{0.1, 0.0}, {0.4, 0.9}, {0.7, 4.0}, {0.2, 25.0}})
@@ -442,6 +456,12 @@ TEST(DiscRenderer, OverABackdropThePictureIsTheRenderDrawnOverIt)
             g.drawImageAt(alone.getRenderedPicture(), 0, 0);
         }
         ASSERT_EQ(pixelsOf(over.getRenderedPicture()), pixelsOf(expected));
+        ASSERT_TRUE(covered.render(busyFrame(2.0f, angle, speed), rings));
+        {
+            juce::Graphics g(expected);
+            g.drawImageAt(above, 0, 0);
+        }
+        ASSERT_EQ(pixelsOf(covered.getRenderedPicture()), pixelsOf(expected)) << "with what lies above";
     }
 
     // A see-through backdrop is refused; a new size drops the backdrop.
@@ -452,6 +472,8 @@ TEST(DiscRenderer, OverABackdropThePictureIsTheRenderDrawnOverIt)
     over.setBackdrop(under);
     over.prepare(1.0f);
     EXPECT_FALSE(over.hasBackdrop());
+    covered.prepare(1.0f);
+    EXPECT_FALSE(covered.hasOverlay());
 }
 
 TEST(DiscRenderer, ThreadedRenderersTornDownRightAfterRendering)
