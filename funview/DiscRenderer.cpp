@@ -518,11 +518,19 @@ void DiscRenderer::remakeBlurredCopy(double d)
     runSlices(Stage::blur, polarRows);
 }
 
-DiscRenderer::MapRow DiscRenderer::mapRow(int t) const noexcept
+DiscRenderer::MapRow DiscRenderer::mapRow(int t) noexcept
 {
     MapRow r;
     r.a = 64.0 + (t + 0.5) * 118.0 / 64.0;
     r.envelope = smoothstep((r.a - 70.1) / 21.0) * (1.0 - smoothstep((r.a - 144.6) / 28.0));
+    r.out = map.data() + (size_t)t * 256 * 4;
+    r.heights = pass.heights + (size_t)t * 256 * 2;
+    if (r.envelope <= 0.0)
+    {
+        std::fill(r.out, r.out + 256 * 4, 0.0f);
+        r.out = nullptr;
+        return r;
+    }
     const double twist = r.envelope * (0.2 * pass.light + 0.03) * pass.strength * (r.a - 69.1) / 105.5;
     r.ct = std::cos(twist);
     r.st = std::sin(twist);
@@ -533,17 +541,11 @@ DiscRenderer::MapRow DiscRenderer::mapRow(int t) const noexcept
 void DiscRenderer::buildDisplacement(int firstRow, int endRow)
 {
     const double f = pass.strength, h = pass.mode, l = pass.light, weight = pass.weight;
-    const float* heights = pass.heights;
     for (int t = firstRow; t < endRow; ++t)
     {
-        float* row = map.data() + (size_t)t * 256 * 4;
-        const auto [a, envelope, ct, st] = mapRow(t);
-        if (envelope <= 0.0)
-        {
-            std::fill(row, row + 256 * 4, 0.0f);
+        const auto [a, envelope, ct, st, row, table] = mapRow(t);
+        if (row == nullptr)
             continue;
-        }
-        const float* table = heights + (size_t)t * 256 * 2;
         for (int k = 0; k < 256; ++k)
         {
             const double kk = (k + 0.5) / 256.0;

@@ -205,12 +205,16 @@ private:
     void setUpPolar();
     void preparePolar(); // the polar set-up once per size
     void buildEncodeTable(double exponent);
-    // A row of the displacement map: its radius (units), envelope and the cos and sin of its twist.
+    // A row of the displacement map: its radius (units), envelope and the cos and sin of its twist, where it
+    // goes and the row of heights it reads. A row outside the envelope is all zeros: it is set so and has
+    // nowhere to go.
     struct MapRow
     {
-        double a, envelope, ct, st;
+        double a = 0.0, envelope = 0.0, ct = 1.0, st = 0.0;
+        float* out = nullptr;
+        const float* heights = nullptr;
     };
-    MapRow mapRow(int t) const noexcept;
+    MapRow mapRow(int t) noexcept;
     void buildDisplacement(int firstRow, int endRow);
     void buildDisplacementFour(int firstRow, int endRow); // in DiscRendererEight.cpp
     void runSlices(Stage stage, int rows);

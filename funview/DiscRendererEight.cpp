@@ -269,14 +269,9 @@ BOOMCURL_AVX2 void DiscRenderer::buildDisplacementFour(int firstRow, int endRow)
     const __m256d signBit = _mm256_set1_pd(-0.0);
     for (int t = firstRow; t < endRow; ++t)
     {
-        float* row = map.data() + (size_t)t * 256 * 4;
-        const auto [radius, envelope, cosTwist, sinTwist] = mapRow(t);
-        if (envelope <= 0.0)
-        {
-            std::fill(row, row + 256 * 4, 0.0f);
+        const auto [radius, envelope, cosTwist, sinTwist, row, table] = mapRow(t);
+        if (row == nullptr)
             continue;
-        }
-        const float* table = pass.heights + (size_t)t * 256 * 2;
         const __m256d a = _mm256_set1_pd(radius), e = _mm256_set1_pd(envelope), e7 = _mm256_mul_pd(f7l, e);
         const __m256d ct = _mm256_set1_pd(cosTwist), st = _mm256_set1_pd(sinTwist);
         for (int k = 0; k < 256; k += 4)
