@@ -405,6 +405,11 @@ void DiscRenderer::setUpPolar()
         }
     }
     rowStart[(size_t)size] = (int)ringPixels.size();
+    innermost = ringPixels.empty() ? 0.0f
+                                   : std::min_element(ringPixels.begin(), ringPixels.end(),
+                                                      [](const RingPixel& a, const RingPixel& b)
+                                                      { return a.radius < b.radius; })
+                                         ->radius;
     const size_t count = ringPixels.size();
     for (auto* v :
          {&tables.column, &tables.angle, &tables.radius, &tables.radiusFraction, &tables.angleFraction})
@@ -899,6 +904,9 @@ DiscRenderer::RowValues DiscRenderer::rowValues() const noexcept
     v.sinPhi = (float)pass.sinPhi;
     v.turn = (float)pass.turn;
     v.blurReach = (float)(twoPi * effectiveScale * pass.blur);
+    // The share grows with the radius: where the innermost ring pixel's is 1, all are.
+    v.fullyBlurred = pass.blurredNow && !ringPixels.empty() &&
+                     smoothstepf((innermost * v.blurReach - 0.8f) / 1.7f) >= 1.0f;
     v.n = polarAngles;
     v.blurredStride = polarAngles + 1;
     v.useMap = mapExists;

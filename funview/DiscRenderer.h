@@ -150,6 +150,7 @@ private:
     bool polarReady = false;
     std::vector<RingPixel> ringPixels;
     std::vector<int> rowStart; // size + 1 offsets into ringPixels
+    float innermost = 0.0f;    // the smallest ring pixel radius (units)
     // Per row, the columns its ring pixels cover: two runs [begin, end), the second empty on rows that
     // miss the hole in the middle.
     std::vector<std::array<std::int32_t, 4>> rowRuns;
@@ -232,6 +233,7 @@ private:
         float s, inverse, limit, rowLimit, cosPhi, sinPhi, turn, blurReach, y0;
         int n, blurredStride;
         bool useMap, blurredNow, turning;
+        bool fullyBlurred; // every ring pixel's blur share is 1 (that of the innermost is)
         const float* map;
         const std::uint32_t* disc;
         const std::uint32_t* discRow;

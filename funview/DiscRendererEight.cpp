@@ -374,8 +374,8 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
         {
             i = std::min(i, last - 8);
             const __m256 radius = _mm256_loadu_ps(t.radius.data() + i);
-            __m256 o = zero;
-            if (v.blurredNow)
+            __m256 o = v.fullyBlurred ? one : zero;
+            if (v.blurredNow && !v.fullyBlurred)
             {
                 const __m256 x = clamp8(
                     _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(radius, blurReach), _mm256_set1_ps(0.8f)),
