@@ -133,19 +133,20 @@ BOOMCURL_AVX2 inline __m256d step(__m256d acc, __m256d z, double c) noexcept
 
 // The arc tangent of y / x in -pi..pi, as std::atan2 for finite arguments (the sign of a zero y included),
 // four at a time: atan(t) for t = min(|x|, |y|) / max(|x|, |y|) in 0..1 from the rational approximation
-// of Cephes' atan (t above 0.66 through (t - 1) / (t + 1) and pi/4), then the octant. The division, the
-// approximation (about 1 unit in the last place) and the octant's subtraction leave the result within 3
-// units in the last place of the correctly rounded one.
+// of Cephes' atan (t above 0.66 through (t - 1) / (t + 1) and pi/4, that is (min - max) / (min + max)),
+// then the octant. The division, the approximation (about 1 unit in the last place) and the octant's
+// subtraction leave the result within 3 units in the last place of the correctly rounded one.
 BOOMCURL_AVX2 inline __m256d atan2x4(__m256d y, __m256d x) noexcept
 {
     const __m256d signBit = _mm256_set1_pd(-0.0);
     const __m256d ax = _mm256_andnot_pd(signBit, x), ay = _mm256_andnot_pd(signBit, y);
     const __m256d big = _mm256_max_pd(ax, ay), small = _mm256_min_pd(ax, ay);
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    // 0 / 0 gives 0, as atan2 (0, 0) does.
-    const __m256d t = _mm256_and_pd(_mm256_div_pd(small, big), _mm256_cmp_pd(big, zero, _CMP_GT_OQ));
-    const __m256d upper = _mm256_cmp_pd(t, _mm256_set1_pd(0.66), _CMP_GT_OQ);
-    const __m256d u = _mm256_blendv_pd(t, _mm256_div_pd(_mm256_sub_pd(t, one), _mm256_add_pd(t, one)), upper);
+    const __m256d zero = _mm256_setzero_pd();
+    // One division either way; 0 / 0 gives 0, as atan2 (0, 0) does.
+    const __m256d upper = _mm256_cmp_pd(small, _mm256_mul_pd(_mm256_set1_pd(0.66), big), _CMP_GT_OQ);
+    const __m256d u = _mm256_and_pd(_mm256_div_pd(_mm256_blendv_pd(small, _mm256_sub_pd(small, big), upper),
+                                                  _mm256_blendv_pd(big, _mm256_add_pd(small, big), upper)),
+                                    _mm256_cmp_pd(big, zero, _CMP_GT_OQ));
     const __m256d z = _mm256_mul_pd(u, u);
     __m256d p = _mm256_set1_pd(-8.750608600031904122785e-1);
     p = step(p, z, -1.615753718733365076637e1);
@@ -305,9 +306,10 @@ BOOMCURL_AVX2 void DiscRenderer::buildDisplacementFour(int firstRow, int endRow)
             const __m256d x2 = _mm256_add_pd(tx, _mm256_mul_pd(_mm256_sub_pd(sx, tx), mode));
             const __m256d y2 = _mm256_add_pd(ty, _mm256_mul_pd(_mm256_sub_pd(sy, ty), mode));
 
+            // (k + 0.5) / 256, exactly (a power of two).
             const __m256d kk =
-                _mm256_div_pd(_mm256_add_pd(_mm256_set_pd(k + 3, k + 2, k + 1, k), _mm256_set1_pd(0.5)),
-                              _mm256_set1_pd(256.0));
+                _mm256_mul_pd(_mm256_add_pd(_mm256_set_pd(k + 3, k + 2, k + 1, k), _mm256_set1_pd(0.5)),
+                              _mm256_set1_pd(1.0 / 256.0));
             const __m256d shift = _mm256_sub_pd(_mm256_div_pd(atan2x4(y2, x2), turn), kk);
             const __m256d dTheta = _mm256_sub_pd(shift, round4(shift));
             const __m256d length =
