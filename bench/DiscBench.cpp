@@ -163,12 +163,15 @@ void DiscPrepare(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DiscFeed)->Unit(benchmark::kMicrosecond);
+// Threaded cases: the wall time, and beside it the processor time of the whole process (the pool's threads
+// included).
 BENCHMARK(DiscRender)
     ->ArgsProduct({{1, 2}, {oneThread, twoCores, thisMachine}})
     ->ArgNames({"scale", "threads"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(DiscRenderOutputPath)->DenseRange(0, 2)->ArgName("path")->Unit(benchmark::kMillisecond);
-BENCHMARK(DiscRenderFullBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DiscBlurredCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DiscRenderFullBlur)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(DiscBlurredCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(DiscPrepare)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,11 @@
 // at interface scale 1 and 2 ("Original" program, the intro played).
 //  - EditorFrame: audio running and the whole editor painted every frame (the worst case: a window that
 //    must redraw everything, e.g. after being uncovered).
-//  - PanelFrame: what a window paints per frame: only the panel's areas that changed. Idle (no audio, nothing
-//    moving), or with a small knob gliding between its ends, or with audio running (the meter); and the
-//    intro, with the whole panel painted (an upper bound: its frames repaint only the logo's path).
+//  - PanelFrame: what a window paints per frame: only the panel's areas that changed. Idle (no audio and
+//    nothing painted, though "Original" still spins its disc, which the tick renders), or with a small knob
+//    gliding between its ends, or with audio running (the meter); and the intro, with the whole panel
+//    painted (an upper bound: its frames repaint only the logo's path).
+// All in the processor time of the whole process, the disc's render slices on the pool's threads included.
 #include "funview/PanelPainter.h"
 #include "ui/PluginEditor.h"
 
@@ -134,9 +136,10 @@ void PanelPicturesAtFirstPaint(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(EditorFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(EditorFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(PanelFrame)
     ->ArgsProduct({{100, 200}, {idle, knobGliding, audioRunning, introPlaying}})
     ->ArgNames({"scale", "case"})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(PanelPicturesAtFirstPaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,13 +1,18 @@
-// The whole editor frame (tick and paint) at interface scale 2 while the demo loop plays through the
+// The whole editor frame (tick and paint) at interface scale 1 and 2 while the demo loop plays through the
 // "Original" program with the wavefold at 70 %: the disc spins, blurs and bends with the drums. Painted as a
 // window paints a frame, only the areas the tick asked to repaint (case 0), or the whole editor as after the
 // window was uncovered (case 1).
+//
+// The time is the process's processor time, so the disc's render slices on the pool's threads count as
+// much as the message thread's own work (wall time would hide them while they run beside it). The counters
+// split it into the tick and the paint, both in processor time, and give the tick's wall time beside it.
 #include "ui/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -33,6 +38,14 @@ public:
     juce::Component& owner;
     juce::RectangleList<int> areas;
 };
+
+// The processor time of every thread of the process so far, in seconds.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+}
 
 juce::AudioBuffer<float> demoLoop()
 {
@@ -93,27 +106,30 @@ void EditorFrameDemoLoop(benchmark::State& state)
         frame();
         editor->frameTick(t += 1.0 / 60.0);
     }
-    double pixels = 0.0, tickSeconds = 0.0, paintSeconds = 0.0;
+    double pixels = 0.0, tickSeconds = 0.0, paintSeconds = 0.0, tickWallSeconds = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming(); // a frame's worth of audio, as the audio thread would have played it
         frame();
         recorder->areas.clear();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
         editor->frameTick(t += 1.0 / 60.0);
-        const auto ticked = std::chrono::steady_clock::now();
-        tickSeconds += std::chrono::duration<double>(ticked - start).count();
-        juce::Graphics g(image);
-        if (!whole)
+        tickWallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double ticked = processSeconds();
+        tickSeconds += ticked - start;
+        if (!whole && recorder->areas.isEmpty())
+            continue;
         {
-            if (recorder->areas.isEmpty())
-                continue;
-            g.reduceClipRegion(recorder->areas);
+            juce::Graphics g(image);
+            if (!whole)
+                g.reduceClipRegion(recorder->areas);
+            editor->paintEntireComponent(g, true);
         }
-        editor->paintEntireComponent(g, true);
         state.PauseTiming();
-        paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - ticked).count();
+        paintSeconds += processSeconds() - ticked;
         for (const auto& r : whole ? juce::RectangleList<int>(editor->getLocalBounds()) : recorder->areas)
             pixels += (double)r.getWidth() * r.getHeight();
         state.ResumeTiming();
@@ -122,11 +138,12 @@ void EditorFrameDemoLoop(benchmark::State& state)
     state.counters["paintedPixels"] = benchmark::Counter(pixels / frames);
     state.counters["tickMs"] = benchmark::Counter(tickSeconds * 1000.0 / frames);
     state.counters["paintMs"] = benchmark::Counter(paintSeconds * 1000.0 / frames);
+    state.counters["tickWallMs"] = benchmark::Counter(tickWallSeconds * 1000.0 / frames);
 }
 } // namespace
 
 BENCHMARK(EditorFrameDemoLoop)
-    ->ArgsProduct({{200}, {0, 1}})
+    ->ArgsProduct({{100, 200}, {0, 1}})
     ->ArgNames({"scale", "whole"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->MeasureProcessCPUTime();

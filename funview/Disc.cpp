@@ -66,10 +66,10 @@ void Disc::renderAgain(float scale)
     renderer.render(lastFrame, rings);
 }
 
-void Disc::setBackdrop(const juce::Image& under)
+void Disc::setBackdrop(const juce::Image& under, const juce::Image& above)
 {
     const bool wasRendered = renderer.isRendered();
-    renderer.setBackdrop(under);
+    renderer.setBackdrop(under, above);
     if (wasRendered && !renderer.isRendered())
         renderAgain(lastFrame.scale);
 }

@@ -41,10 +41,10 @@ public:
     void prepare(float scale);
     // Paint: the rendered picture while rendered, else the disc scaled for this drawing scale.
     const juce::Image& pictureFor(float scale);
-    // Paint: hands the renderer what lies beneath the disc (see DiscRenderer::setBackdrop). A rendered
-    // picture that the change drops is rendered again from the same frame, so no paint shows the plain disc
-    // in its place.
-    void setBackdrop(const juce::Image& under);
+    // Paint: hands the renderer what lies beneath and above the disc (see DiscRenderer::setBackdrop). A
+    // rendered picture that the change drops is rendered again from the same frame, so no paint shows the
+    // plain disc in its place.
+    void setBackdrop(const juce::Image& under, const juce::Image& above = {});
 
     DiscMotion motion;
     DiscRings rings;

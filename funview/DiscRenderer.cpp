@@ -14,7 +14,6 @@ namespace bchw
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 
 double smoothstep(double x)
 {
@@ -215,6 +214,11 @@ void DiscRenderer::setOutputPath(OutputPath path) noexcept
     outputPath = path == OutputPath::eight && !canOutputEight() ? OutputPath::four : path;
 }
 
+void DiscRenderer::setMapPath(MapPath path) noexcept
+{
+    mapPath = canOutputEight() ? path : MapPath::plain;
+}
+
 int DiscRenderer::slicesForThisMachine()
 {
     return (int)std::clamp<std::uint32_t>(hardwareConcurrency(), 2, 4);
@@ -255,25 +259,65 @@ void DiscRenderer::setArt(const juce::Image& discArt)
     rendered = false;
 }
 
-void DiscRenderer::setBackdrop(const juce::Image& under)
+void DiscRenderer::setBackdrop(const juce::Image& under, const juce::Image& above)
 {
+    const bool had = !backdrop.empty();
     backdrop.clear();
+    overlay.clear();
+    overlayRuns.clear();
     pictureHasDisc = false; // the next render draws the rest of the disc's square afresh
     if (renderedOverBackdrop)
         rendered = renderedOverBackdrop = false;
-    if (!under.isValid() || size == 0 || under.getWidth() != size || under.getHeight() != size)
-        return;
-    const juce::Image::BitmapData data(under, juce::Image::BitmapData::readOnly);
-    std::vector<std::uint32_t> pixels((size_t)size * (size_t)size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+    const auto take = [&]
+    {
+        if (!under.isValid() || size == 0 || under.getWidth() != size || under.getHeight() != size)
+            return;
+        const juce::Image::BitmapData data(under, juce::Image::BitmapData::readOnly);
+        std::vector<std::uint32_t> pixels((size_t)size * (size_t)size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const auto c = data.getPixelColour(x, y);
+                if (c.getAlpha() != 255)
+                    return; // a see-through backdrop would be blended twice where the disc is see-through
+                pixels[(size_t)y * (size_t)size + (size_t)x] = c.getPixelARGB().getNativeARGB();
+            }
+        backdrop = std::move(pixels);
+    };
+    take();
+    if (!backdrop.empty() && above.isValid() && above.getWidth() == size && above.getHeight() == size)
+    {
+        const auto pixels = above.convertedToFormat(juce::Image::ARGB);
+        const juce::Image::BitmapData data(pixels, juce::Image::BitmapData::readOnly);
+        overlay.assign((size_t)size * (size_t)size, 0);
+        overlayRuns.assign((size_t)size, {0, 0});
+        for (int y = 0; y < size; ++y)
         {
-            const auto c = data.getPixelColour(x, y);
-            if (c.getAlpha() != 255)
-                return; // a see-through backdrop would be blended twice where the disc is see-through
-            pixels[(size_t)y * (size_t)size + (size_t)x] = c.getPixelARGB().getNativeARGB();
+            auto& run = overlayRuns[(size_t)y];
+            for (int x = 0; x < size; ++x)
+            {
+                const auto p = *(const std::uint32_t*)data.getPixelPointer(x, y); // premultiplied
+                overlay[(size_t)y * (size_t)size + (size_t)x] = p;
+                if (p != 0)
+                    run = run[0] == run[1] ? std::array<std::int32_t, 2>{x, x + 1}
+                                           : std::array<std::int32_t, 2>{run[0], x + 1};
+            }
         }
-    backdrop = std::move(pixels);
+    }
+    if (had != !backdrop.empty() && size > 0)
+        makePicture();
+}
+
+void DiscRenderer::makePicture()
+{
+    const bool opaque = !backdrop.empty();
+    picture = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, size, size, !opaque,
+                          juce::SoftwareImageType());
+    if (opaque)
+        outputPixels.assign((size_t)size * (size_t)size, 0);
+    else
+        outputPixels = {};
+    rendered = renderedOverBackdrop = pictureHasDisc = false;
 }
 
 void DiscRenderer::prepare(float scale)
@@ -297,12 +341,13 @@ void DiscRenderer::prepare(float scale)
     if (sizeChanged)
     {
         backdrop.clear();
+        overlay.clear();
+        overlayRuns.clear();
         renderedOverBackdrop = false;
     }
     size = newSize;
     effectiveScale = (float)size / ((float)width / 2.0f);
-    picture = juce::Image(juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
-    rendered = pictureHasDisc = false;
+    makePicture();
 
     disc.assign((size_t)size * (size_t)size, 0);
     {
@@ -325,6 +370,7 @@ void DiscRenderer::setUpPolar()
     const float s = effectiveScale;
     ringPixels.clear();
     rowStart.assign((size_t)size + 1, 0);
+    rowRuns.assign((size_t)size, {0, 0, 0, 0});
     for (int row = 0; row < size; ++row)
     {
         rowStart[(size_t)row] = (int)ringPixels.size();
@@ -346,10 +392,24 @@ void DiscRenderer::setUpPolar()
             p.radiusFraction = (std::uint8_t)std::min((int)(256.0 * (rp - rf)), 255);
             p.angle = (float)a;
             p.radius = (float)rho;
+            auto& runs = rowRuns[(size_t)row];
+            if (ringPixels.size() == (size_t)rowStart[(size_t)row]) // the row's first
+                runs = {column, column + 1, column + 1, column + 1};
+            else if (column == runs[1] && runs[2] == runs[1])
+                runs[1] = runs[2] = runs[3] = column + 1;
+            else if (column == runs[3])
+                runs[3] = column + 1;
+            else
+                runs[2] = column, runs[3] = column + 1;
             ringPixels.push_back(p);
         }
     }
     rowStart[(size_t)size] = (int)ringPixels.size();
+    innermost = ringPixels.empty() ? 0.0f
+                                   : std::min_element(ringPixels.begin(), ringPixels.end(),
+                                                      [](const RingPixel& a, const RingPixel& b)
+                                                      { return a.radius < b.radius; })
+                                         ->radius;
     const size_t count = ringPixels.size();
     for (auto* v :
          {&tables.column, &tables.angle, &tables.radius, &tables.radiusFraction, &tables.angleFraction})
@@ -463,33 +523,43 @@ void DiscRenderer::remakeBlurredCopy(double d)
     runSlices(Stage::blur, polarRows);
 }
 
+DiscRenderer::MapRow DiscRenderer::mapRow(int t) noexcept
+{
+    MapRow r;
+    r.a = 64.0 + (t + 0.5) * 118.0 / 64.0;
+    r.envelope = smoothstep((r.a - 70.1) / 21.0) * (1.0 - smoothstep((r.a - 144.6) / 28.0));
+    r.out = map.data() + (size_t)t * 256 * 4;
+    r.heights = pass.heights + (size_t)t * 256 * 2;
+    if (r.envelope <= 0.0)
+    {
+        std::fill(r.out, r.out + 256 * 4, 0.0f);
+        r.out = nullptr;
+        return r;
+    }
+    const double twist = r.envelope * (0.2 * pass.light + 0.03) * pass.strength * (r.a - 69.1) / 105.5;
+    r.ct = std::cos(twist);
+    r.st = std::sin(twist);
+    return r;
+}
+
 // Rows firstRow..endRow - 1 of the displacement map, from the pass's inputs.
 void DiscRenderer::buildDisplacement(int firstRow, int endRow)
 {
-    const double f = pass.strength, h = pass.mode, l = pass.light, g = pass.phase, weight = pass.weight;
-    const float* heights = pass.heights;
+    const double f = pass.strength, h = pass.mode, l = pass.light, weight = pass.weight;
     for (int t = firstRow; t < endRow; ++t)
     {
-        float* row = map.data() + (size_t)t * 256 * 4;
-        const double a = 64.0 + (t + 0.5) * 118.0 / 64.0;
-        const double envelope = smoothstep((a - 70.1) / 21.0) * (1.0 - smoothstep((a - 144.6) / 28.0));
-        if (envelope <= 0.0)
-        {
-            std::fill(row, row + 256 * 4, 0.0f);
+        const auto [a, envelope, ct, st, row, table] = mapRow(t);
+        if (row == nullptr)
             continue;
-        }
-        const double twist = envelope * (0.2 * l + 0.03) * f * (a - 69.1) / 105.5;
-        const double ct = std::cos(twist), st = std::sin(twist);
-        const float* table = heights + (size_t)t * 256 * 2;
         for (int k = 0; k < 256; ++k)
         {
             const double kk = (k + 0.5) / 256.0;
             const double c = binCos[(size_t)k], n = binSin[(size_t)k];
-            const double pos = frac(kk - g / twoPi) * 256.0 - 0.5, pf = std::floor(pos);
-            const int b0 = ((int)pf % 256 + 256) % 256, b1 = (b0 + 1) % 256;
-            const double w = pos - pf;
-            const double value = table[2 * b0] + (table[2 * b1] - table[2 * b0]) * w;
-            const double slope = table[2 * b0 + 1] + (table[2 * b1 + 1] - table[2 * b0 + 1]) * w;
+            const float* from = table + heightsFrom[(size_t)k];
+            const float* to = table + heightsTo[(size_t)k];
+            const double w = heightsWeight[(size_t)k];
+            const double value = from[0] + (to[0] - from[0]) * w;
+            const double slope = from[1] + (to[1] - from[1]) * w;
             const double x = envelope * value, z = envelope * slope;
 
             const double y1 = a * c + 0.34 * f * x * n, z1 = a * n - 0.34 * f * x * c;
@@ -507,6 +577,28 @@ void DiscRenderer::buildDisplacement(int firstRow, int endRow)
             o[1] = (float)(y2 - a * n);
             o[2] = (float)dTheta;
             o[3] = (float)dr;
+        }
+    }
+}
+
+void DiscRenderer::buildCells()
+{
+    cells.resize(64 * 256 * 8);
+    for (int r = 0; r < 64; ++r)
+    {
+        const float* row = map.data() + (size_t)r * 256 * 4;
+        const float* next = map.data() + (size_t)std::min(r + 1, 63) * 256 * 4;
+        float* cell = cells.data() + (size_t)r * 256 * 8;
+        for (int a = 0; a < 256; ++a, cell += 8)
+        {
+            const size_t here = (size_t)a * 4 + 2, round = (size_t)((a + 1) & 255) * 4 + 2;
+            for (size_t v = 0; v < 2; ++v) // dtheta, dr
+            {
+                cell[v] = row[here + v];
+                cell[2 + v] = row[round + v] - row[here + v];
+                cell[4 + v] = next[here + v];
+                cell[6 + v] = next[round + v] - next[here + v];
+            }
         }
     }
 }
@@ -569,7 +661,21 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
         pass.phase = finite(frame.reflectionPhase);
         pass.weight = weight;
         pass.heights = rings.getHeightTable();
-        runSlices(Stage::map, 64);
+        // Where each angle bin reads the heights: the same for every row.
+        for (int k = 0; k < 256; ++k)
+        {
+            const double kk = (k + 0.5) / 256.0;
+            const double pos = frac(kk - pass.phase / twoPi) * 256.0 - 0.5, pf = std::floor(pos);
+            const int b0 = ((int)pf % 256 + 256) % 256, b1 = (b0 + 1) % 256;
+            heightsFrom[(size_t)k] = 2 * b0;
+            heightsTo[(size_t)k] = 2 * b1;
+            heightsWeight[(size_t)k] = pos - pf;
+        }
+        // On this thread alone: handing half of it to the pool (waking a thread and waiting for it) costs
+        // more processor time than it takes.
+        work(Stage::map, 0, 64, 0);
+        if (outputPath == OutputPath::eight && pass.blurredNow)
+            buildCells();
     }
 
     if (remake)
@@ -581,10 +687,22 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
     pass.sinPhi = std::sin(twoPi * turn);
     {
         juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
-        pass.out = reinterpret_cast<std::uint32_t*>(data.data);
-        pass.outStride = data.lineStride / 4;
+        if (outputPixels.empty())
+        {
+            pass.out = reinterpret_cast<std::uint32_t*>(data.data);
+            pass.outStride = data.lineStride / 4;
+            pass.rgb = nullptr;
+        }
+        else
+        {
+            pass.out = outputPixels.data();
+            pass.outStride = size;
+            pass.rgb = data.data;
+            pass.rgbStride = data.lineStride;
+        }
         runSlices(Stage::output, size);
         pass.out = nullptr;
+        pass.rgb = nullptr;
         pictureHasDisc = true;
     }
     rendered = true;
@@ -629,7 +747,12 @@ void DiscRenderer::work(Stage stage, int begin, int end, int slice)
     if (begin >= end)
         return;
     if (stage == Stage::map)
-        buildDisplacement(begin, end);
+    {
+        if (mapPath == MapPath::four)
+            buildDisplacementFour(begin, end);
+        else
+            buildDisplacement(begin, end);
+    }
     else if (stage == Stage::blur)
         blurRows(begin, end, slice);
     else
@@ -781,6 +904,9 @@ DiscRenderer::RowValues DiscRenderer::rowValues() const noexcept
     v.sinPhi = (float)pass.sinPhi;
     v.turn = (float)pass.turn;
     v.blurReach = (float)(twoPi * effectiveScale * pass.blur);
+    // The share grows with the radius: where the innermost ring pixel's is 1, all are.
+    v.fullyBlurred = pass.blurredNow && !ringPixels.empty() &&
+                     smoothstepf((innermost * v.blurReach - 0.8f) / 1.7f) >= 1.0f;
     v.n = polarAngles;
     v.blurredStride = polarAngles + 1;
     v.useMap = mapExists;
@@ -818,20 +944,56 @@ void DiscRenderer::finishRow(std::uint32_t* out, int row) const noexcept
 {
     if (backdrop.empty())
         return;
+    // The pixels this render wrote: the row's ring pixels, or the whole row the first time (the others keep
+    // what they were given then).
+    const std::array<std::int32_t, 4> wholeRow{0, size, size, size};
+    const auto& runs = pictureHasDisc ? rowRuns[(size_t)row] : wholeRow;
     // Every pixel is opaque but where a ring pixel sampled the disc's see-through parts; an opaque pixel
     // drawn over the backdrop stays as it is, so whole groups of opaque pixels are passed over.
     const std::uint32_t* under = backdrop.data() + (size_t)row * (size_t)size;
     const __m128i opaque = _mm_set1_epi32((int)0xff000000u);
-    int x = 0;
-    for (; x + 4 <= size; x += 4)
+    for (size_t k = 0; k < 4; k += 2)
     {
-        const __m128i alpha = _mm_and_si128(_mm_loadu_si128((const __m128i*)(out + x)), opaque);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) != 0xffff)
-            for (int l = 0; l < 4; ++l)
-                out[x + l] = over(out[x + l], under[x + l]);
+        int x = runs[k];
+        const int end = runs[k + 1];
+        for (; x + 4 <= end; x += 4)
+        {
+            const __m128i alpha = _mm_and_si128(_mm_loadu_si128((const __m128i*)(out + x)), opaque);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) != 0xffff)
+                for (int l = 0; l < 4; ++l)
+                    out[x + l] = over(out[x + l], under[x + l]);
+        }
+        for (; x < end; ++x)
+            out[x] = over(out[x], under[x]);
+        if (!overlay.empty())
+        {
+            const auto& cover = overlayRuns[(size_t)row];
+            const std::uint32_t* above = overlay.data() + (size_t)row * (size_t)size;
+            for (int c = std::max(runs[k], cover[0]); c < std::min(end, cover[1]); ++c)
+                out[c] = over(above[c], out[c]);
+        }
     }
-    for (; x < size; ++x)
-        out[x] = over(out[x], under[x]);
+    if (pass.rgb == nullptr)
+        return;
+    std::uint8_t* to = pass.rgb + (size_t)row * (size_t)pass.rgbStride;
+#if JUCE_MAC
+    const auto pack = &packPlain;
+#else
+    const auto pack = outputPath == OutputPath::eight ? &packEight : &packPlain;
+#endif
+    for (size_t k = 0; k < 4; k += 2)
+        pack(out + runs[k], to + 3 * runs[k], runs[k + 1] - runs[k]);
+}
+
+// n opaque premultiplied ARGB pixels into the RGB picture's pixels.
+void DiscRenderer::packPlain(const std::uint32_t* from, std::uint8_t* to, int n) noexcept
+{
+    auto* pixels = reinterpret_cast<juce::PixelRGB*>(to);
+    for (int x = 0; x < n; ++x)
+    {
+        const std::uint32_t p = from[x];
+        pixels[x].setARGB(0xff, (juce::uint8)(p >> 16), (juce::uint8)(p >> 8), (juce::uint8)p);
+    }
 }
 
 // The streaks' gain and saturation and the encoding of one blurred row, four bins at a time with the same

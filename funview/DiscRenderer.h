@@ -53,14 +53,19 @@ public:
 
     // What lies beneath the disc's square at the current size (size x size pixels, opaque), or an invalid
     // image for nothing. With one, the renders that follow draw the disc over it (as the framework's renderer
-    // draws one picture over another), so that the panel can draw the rendered picture alone. A new size
-    // drops it. A rendered picture drawn over an earlier backdrop is dropped with it.
-    void setBackdrop(const juce::Image& under);
+    // draws one picture over another), so that the panel can draw the rendered picture alone. With it may
+    // come what lies above the disc (size x size ARGB, see-through where nothing is), which each render
+    // then draws over the disc the same way. A new size drops both. A rendered picture drawn over an earlier
+    // backdrop is dropped with it.
+    void setBackdrop(const juce::Image& under, const juce::Image& above = {});
     bool hasBackdrop() const noexcept { return !backdrop.empty(); }
-    // The rendered picture is there and was drawn over the backdrop.
+    bool hasOverlay() const noexcept { return !overlay.empty(); }
+    // The rendered picture is there and was drawn over the backdrop (and under the overlay).
     bool isRenderedOverBackdrop() const noexcept { return rendered && renderedOverBackdrop; }
 
-    // The picture to draw: the rendered one while rendered, else the scaled disc.
+    // The picture to draw: the rendered one while rendered, else the scaled disc. The rendered picture is
+    // ARGB, or RGB while it is drawn over a backdrop (every pixel is opaque then; the framework copies an
+    // RGB picture into an ARGB one without blending it, in about half the time).
     const juce::Image& getPicture() const noexcept { return rendered ? picture : scaled; }
     const juce::Image& getScaledDisc() const noexcept { return scaled; }
     const juce::Image& getRenderedPicture() const noexcept { return picture; }
@@ -87,10 +92,22 @@ public:
     static bool canOutputEight() noexcept;
     void setOutputPath(OutputPath path) noexcept;
     OutputPath getOutputPath() const noexcept { return outputPath; }
+    // How the displacement map is computed: with the plain code, or (on processors with AVX2) four angle
+    // bins at a time. dx, dy and dr come out the same bit for bit; the angle shift dtheta goes through a
+    // vector arc tangent of its own and lies within one float step of the plain one (its double value within
+    // a few parts in 10^16, see DiscRendererEight.cpp), and is mostly the same.
+    enum class MapPath
+    {
+        plain,
+        four
+    };
+    void setMapPath(MapPath path) noexcept;
+    MapPath getMapPath() const noexcept { return mapPath; }
 
 private:
     // The disc's geometry in units: its centre from the picture's corner, the ring area's edges.
     static constexpr double centre = 184.0, innerEdge = 59.0, outerEdge = 174.6;
+    static constexpr double twoPi = 6.283185307179586;
 
     struct RingPixel
     {
@@ -121,12 +138,22 @@ private:
     juce::Image scaled, picture;
     std::vector<std::uint32_t> disc;     // scaled disc, premultiplied ARGB, size x size
     std::vector<std::uint32_t> backdrop; // beneath the disc, opaque ARGB, size x size; empty for none
+    // Above it, premultiplied ARGB, size x size, and per row the columns [begin, end) where it is not
+    // see-through; empty for none.
+    std::vector<std::uint32_t> overlay;
+    std::vector<std::array<std::int32_t, 2>> overlayRuns;
+    // The output rows while the picture is RGB (premultiplied ARGB, size x size), packed into it row by row.
+    std::vector<std::uint32_t> outputPixels;
     bool rendered = false, fullBlurRendered = false, renderedOverBackdrop = false;
     bool pictureHasDisc = false; // the picture's pixels outside the ring area are set
 
     bool polarReady = false;
     std::vector<RingPixel> ringPixels;
     std::vector<int> rowStart; // size + 1 offsets into ringPixels
+    float innermost = 0.0f;    // the smallest ring pixel radius (units)
+    // Per row, the columns its ring pixels cover: two runs [begin, end), the second empty on rows that
+    // miss the hole in the middle.
+    std::vector<std::array<std::int32_t, 4>> rowRuns;
     // The ring pixels again, one array per value, for reading four at a time.
     struct RingTables
     {
@@ -134,6 +161,7 @@ private:
         std::vector<std::int32_t> columnIndex, map00, map01, map10, map11; // offsets into map
     } tables;
     OutputPath outputPath = canOutputEight() ? OutputPath::eight : OutputPath::four;
+    MapPath mapPath = canOutputEight() ? MapPath::four : MapPath::plain;
     std::array<float, 256> decode{};
     int polarRows = 0, polarAngles = 0;
     std::vector<float> noise; // per polar row
@@ -145,8 +173,18 @@ private:
     std::array<std::uint8_t, 4096> encode{};
     double encodeExponent = -1.0;
     std::vector<float> map; // 64 x 256 x (dx, dy, dtheta, dr)
+    // Per cell of the map (radius bin r, angle bin a; with r' the next bin out, clamped, and a' the next one
+    // round): dtheta and dr at (r, a), their steps to (r, a'), the same at (r', a) and their steps to (r',
+    // a'). What a ring pixel that takes the blurred sample alone reads of the map, in one place, for the
+    // output eight pixels at a time; made after the map on the frames that blur.
+    std::vector<float> cells;
+    void buildCells();
     // cos and sin of the middle of each of the map's 256 angle bins.
     std::array<double, 256> binCos{}, binSin{};
+    // This frame's reading of the heights for each of the map's angle bins, turned by the reflection
+    // phase: the offsets of the two neighbouring bins' entries in a heights row and the weight of the second.
+    std::array<std::int32_t, 256> heightsFrom{}, heightsTo{};
+    std::array<double, 256> heightsWeight{};
     bool mapExists = false;
     double blurredFor = -1.0, blurWeight = 0.0;
 
@@ -160,12 +198,26 @@ private:
         double blur = 0.0, turn = 0.0, cosPhi = 1.0, sinPhi = 0.0;
         std::uint32_t* out = nullptr;
         int outStride = 0;
+        std::uint8_t* rgb = nullptr; // the RGB picture's pixels, or null while it is ARGB
+        int rgbStride = 0;
     } pass;
 
+    void makePicture(); // ARGB, or RGB over a backdrop; nothing rendered in it yet
     void setUpPolar();
     void preparePolar(); // the polar set-up once per size
     void buildEncodeTable(double exponent);
+    // A row of the displacement map: its radius (units), envelope and the cos and sin of its twist, where it
+    // goes and the row of heights it reads. A row outside the envelope is all zeros: it is set so and has
+    // nowhere to go.
+    struct MapRow
+    {
+        double a = 0.0, envelope = 0.0, ct = 1.0, st = 0.0;
+        float* out = nullptr;
+        const float* heights = nullptr;
+    };
+    MapRow mapRow(int t) noexcept;
     void buildDisplacement(int firstRow, int endRow);
+    void buildDisplacementFour(int firstRow, int endRow); // in DiscRendererEight.cpp
     void runSlices(Stage stage, int rows);
     void work(Stage stage, int begin, int end, int slice);
     void blurRows(int begin, int end, int slice);
@@ -181,6 +233,7 @@ private:
         float s, inverse, limit, rowLimit, cosPhi, sinPhi, turn, blurReach, y0;
         int n, blurredStride;
         bool useMap, blurredNow, turning;
+        bool fullyBlurred; // every ring pixel's blur share is 1 (that of the innermost is)
         const float* map;
         const std::uint32_t* disc;
         const std::uint32_t* discRow;
@@ -188,8 +241,11 @@ private:
     };
     RowValues rowValues() const noexcept;
     std::uint32_t* startRow(int row, RowValues& v) const noexcept;
-    // The output row's pixels that are not opaque, drawn over the backdrop (when there is one).
+    // The output row's pixels that are not opaque, drawn over the backdrop (when there is one), and the
+    // overlay drawn over them; then, while the picture is RGB, the row's new pixels packed into it.
     void finishRow(std::uint32_t* out, int row) const noexcept;
+    static void packPlain(const std::uint32_t* from, std::uint8_t* to, int n) noexcept;
+    static void packEight(const std::uint32_t* from, std::uint8_t* to, int n) noexcept; // AVX2
     std::uint32_t plainPixel(const RingPixel& p, const RowValues& v) const noexcept;
 };
 } // namespace bchw

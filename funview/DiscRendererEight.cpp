@@ -6,6 +6,7 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 
 #include <algorithm>
+#include <cmath>
 
 #include <immintrin.h>
 
@@ -124,7 +125,230 @@ BOOMCURL_AVX2 inline void mapValues8(const float* map, const std::int32_t* i00, 
     d[2] = _mm256_shuffle_ps(t1, t3, 0x44);
     d[3] = _mm256_shuffle_ps(t1, t3, 0xee);
 }
+// One Horner step: acc z + c.
+BOOMCURL_AVX2 inline __m256d step(__m256d acc, __m256d z, double c) noexcept
+{
+    return _mm256_add_pd(_mm256_mul_pd(acc, z), _mm256_set1_pd(c));
+}
+
+// The arc tangent of y / x in -pi..pi, as std::atan2 for finite arguments (the sign of a zero y included),
+// four at a time: atan(t) for t = min(|x|, |y|) / max(|x|, |y|) in 0..1 from the rational approximation
+// of Cephes' atan (t above 0.66 through (t - 1) / (t + 1) and pi/4, that is (min - max) / (min + max)),
+// then the octant. The division, the approximation (about 1 unit in the last place) and the octant's
+// subtraction leave the result within 3 units in the last place of the correctly rounded one.
+BOOMCURL_AVX2 inline __m256d atan2x4(__m256d y, __m256d x) noexcept
+{
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d ax = _mm256_andnot_pd(signBit, x), ay = _mm256_andnot_pd(signBit, y);
+    const __m256d big = _mm256_max_pd(ax, ay), small = _mm256_min_pd(ax, ay);
+    const __m256d zero = _mm256_setzero_pd();
+    // One division either way; 0 / 0 gives 0, as atan2 (0, 0) does.
+    const __m256d upper = _mm256_cmp_pd(small, _mm256_mul_pd(_mm256_set1_pd(0.66), big), _CMP_GT_OQ);
+    const __m256d u = _mm256_and_pd(_mm256_div_pd(_mm256_blendv_pd(small, _mm256_sub_pd(small, big), upper),
+                                                  _mm256_blendv_pd(big, _mm256_add_pd(small, big), upper)),
+                                    _mm256_cmp_pd(big, zero, _CMP_GT_OQ));
+    const __m256d z = _mm256_mul_pd(u, u);
+    __m256d p = _mm256_set1_pd(-8.750608600031904122785e-1);
+    p = step(p, z, -1.615753718733365076637e1);
+    p = step(p, z, -7.500855792314704667340e1);
+    p = step(p, z, -1.228866684490136173410e2);
+    p = step(p, z, -6.485021904942025371773e1);
+    __m256d q = _mm256_add_pd(z, _mm256_set1_pd(2.485846490142306297962e1));
+    q = step(q, z, 1.650270098316988542046e2);
+    q = step(q, z, 4.328810604912902668951e2);
+    q = step(q, z, 4.853903996359136964868e2);
+    q = step(q, z, 1.945506571482613964425e2);
+    const __m256d r = _mm256_div_pd(_mm256_mul_pd(z, p), q);
+    constexpr double moreBits = 6.123233995736765886130e-17; // pi/2 minus its double
+    __m256d a = _mm256_add_pd(_mm256_mul_pd(u, r), u);
+    a = _mm256_add_pd(_mm256_and_pd(upper, _mm256_set1_pd(0.78539816339744830962)),
+                      _mm256_add_pd(a, _mm256_and_pd(upper, _mm256_set1_pd(0.5 * moreBits))));
+    // The octant: beyond pi/4 when |y| > |x|, beyond pi/2 when x < 0, then the sign of y.
+    const __m256d steep = _mm256_cmp_pd(ay, ax, _CMP_GT_OQ);
+    a = _mm256_blendv_pd(
+        a, _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1.57079632679489661923), a), _mm256_set1_pd(moreBits)),
+        steep);
+    const __m256d behind = _mm256_cmp_pd(x, zero, _CMP_LT_OQ);
+    a = _mm256_blendv_pd(a,
+                         _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(3.14159265358979323846), a),
+                                       _mm256_set1_pd(2.0 * moreBits)),
+                         behind);
+    return _mm256_or_pd(a, _mm256_and_pd(signBit, y));
+}
+
+// std::round of four values (halves away from zero), exactly.
+BOOMCURL_AVX2 inline __m256d round4(__m256d x) noexcept
+{
+    const __m256d whole = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d away =
+        _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(x, whole)), _mm256_set1_pd(0.5), _CMP_GE_OQ);
+    const __m256d unit = _mm256_or_pd(_mm256_set1_pd(1.0), _mm256_and_pd(signBit, x));
+    return _mm256_add_pd(whole, _mm256_and_pd(away, unit));
+}
+// The angle shifts as floats, as the plain code rounds them. shift is the shift before it is wrapped into
+// -0.5..0.5 and wrapped the wrapped one, both from atan2x4. The plain shift lies within margin of it: the two
+// arc tangents (below pi) differ by at most 3 + 0.5 units in the last place, 8e-16, which the division by
+// 2 pi makes 1.3e-16 turns; the division, the subtraction of the bin's angle and the wrap round each path
+// by at most 0.5 units in the last place of values below 1, 1.7e-16 in all. Where the whole interval of
+// that margin wraps and rounds to the same float, the plain code's float is that one; elsewhere (an
+// interval that holds a float's rounding boundary, mostly shifts near 0) the lane is computed again with
+// the plain code's std::atan2.
+BOOMCURL_AVX2 inline __m128 exactShift(__m256d shift, __m256d wrapped, __m256d x, __m256d y, __m256d kk,
+                                       double twoPi) noexcept
+{
+    const __m256d margin = _mm256_set1_pd(2.0e-15);
+    const __m128 result = _mm256_cvtpd_ps(wrapped);
+    const int sameWrap = _mm256_movemask_pd(_mm256_cmp_pd(round4(_mm256_sub_pd(shift, margin)),
+                                                          round4(_mm256_add_pd(shift, margin)), _CMP_EQ_OQ));
+    const int sameFloat = _mm_movemask_ps(_mm_cmpeq_ps(_mm256_cvtpd_ps(_mm256_sub_pd(wrapped, margin)),
+                                                       _mm256_cvtpd_ps(_mm256_add_pd(wrapped, margin))));
+    const int again = ~(sameWrap & sameFloat) & 0xf;
+    if (again == 0)
+        return result;
+    alignas(32) double xs[4], ys[4], ks[4];
+    alignas(16) float out[4];
+    _mm256_store_pd(xs, x);
+    _mm256_store_pd(ys, y);
+    _mm256_store_pd(ks, kk);
+    _mm_store_ps(out, result);
+    for (int l = 0; l < 4; ++l)
+        if ((again & (1 << l)) != 0)
+        {
+            double d = std::atan2(ys[l], xs[l]) / twoPi - ks[l];
+            d -= std::round(d);
+            out[l] = (float)d;
+        }
+    return _mm_load_ps(out);
+}
+
+// The map's dtheta and dr alone for the ring pixels k..k + 7, read bilinearly as mapValues8 reads them but
+// from the cells (DiscRenderer::cells): a pixel's eight values in one load, then turned into eight lanes
+// each.
+BOOMCURL_AVX2 inline void shiftValues8(const float* cells, const std::int32_t* i00, const float* fa,
+                                       const float* fr, __m256& dTheta, __m256& dr) noexcept
+{
+    __m256 v[8];
+    for (int l = 0; l < 8; ++l)
+        v[l] = _mm256_loadu_ps(cells + 2 * (size_t)i00[l]); // the cell's eight values sit at twice its offset
+    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xee);
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xee);
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xee);
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xee);
+    // Lanes: the pixels; registers: dtheta and dr at (r, a), their steps round, the same one bin out.
+    const __m256 theta00 = _mm256_permute2f128_ps(s0, s4, 0x20), r00 = _mm256_permute2f128_ps(s1, s5, 0x20);
+    const __m256 thetaStep0 = _mm256_permute2f128_ps(s2, s6, 0x20);
+    const __m256 rStep0 = _mm256_permute2f128_ps(s3, s7, 0x20);
+    const __m256 theta10 = _mm256_permute2f128_ps(s0, s4, 0x31), r10 = _mm256_permute2f128_ps(s1, s5, 0x31);
+    const __m256 thetaStep1 = _mm256_permute2f128_ps(s2, s6, 0x31);
+    const __m256 rStep1 = _mm256_permute2f128_ps(s3, s7, 0x31);
+    const __m256 angle = _mm256_loadu_ps(fa), radius = _mm256_loadu_ps(fr);
+    const __m256 thetaTop = _mm256_add_ps(theta00, _mm256_mul_ps(thetaStep0, angle));
+    const __m256 thetaBottom = _mm256_add_ps(theta10, _mm256_mul_ps(thetaStep1, angle));
+    dTheta = _mm256_add_ps(thetaTop, _mm256_mul_ps(_mm256_sub_ps(thetaBottom, thetaTop), radius));
+    const __m256 rTop = _mm256_add_ps(r00, _mm256_mul_ps(rStep0, angle));
+    const __m256 rBottom = _mm256_add_ps(r10, _mm256_mul_ps(rStep1, angle));
+    dr = _mm256_add_ps(rTop, _mm256_mul_ps(_mm256_sub_ps(rBottom, rTop), radius));
+}
+
 } // namespace
+
+// buildDisplacement four angle bins at a time: the same operations in the same order, in double precision
+// and without fused multiply-adds, but for the arc tangent (atan2x4).
+BOOMCURL_AVX2 void DiscRenderer::buildDisplacementFour(int firstRow, int endRow)
+{
+    const double f = pass.strength, h = pass.mode, l = pass.light, weight = pass.weight;
+    const __m256d f34 = _mm256_set1_pd(0.34 * f), f12 = _mm256_set1_pd(0.12 * f),
+                  f55 = _mm256_set1_pd(0.55 * f), f7l = _mm256_set1_pd(7.0 * f * l);
+    const __m256d mode = _mm256_set1_pd(h), unmode = _mm256_set1_pd(1.0 - h);
+    const __m256d stretch = _mm256_set1_pd(1.0 + 0.6 * weight), spread = _mm256_set1_pd(0.55),
+                  weights = _mm256_set1_pd(weight), turn = _mm256_set1_pd(twoPi);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    for (int t = firstRow; t < endRow; ++t)
+    {
+        const auto [radius, envelope, cosTwist, sinTwist, row, table] = mapRow(t);
+        if (row == nullptr)
+            continue;
+        const __m256d a = _mm256_set1_pd(radius), e = _mm256_set1_pd(envelope), e7 = _mm256_mul_pd(f7l, e);
+        const __m256d ct = _mm256_set1_pd(cosTwist), st = _mm256_set1_pd(sinTwist);
+        for (int k = 0; k < 256; k += 4)
+        {
+            const std::int32_t* from = heightsFrom.data() + k;
+            const std::int32_t* to = heightsTo.data() + k;
+            const __m128 v0 = _mm_setr_ps(table[from[0]], table[from[1]], table[from[2]], table[from[3]]);
+            const __m128 v1 = _mm_setr_ps(table[to[0]], table[to[1]], table[to[2]], table[to[3]]);
+            const __m128 s0 =
+                _mm_setr_ps(table[from[0] + 1], table[from[1] + 1], table[from[2] + 1], table[from[3] + 1]);
+            const __m128 s1 =
+                _mm_setr_ps(table[to[0] + 1], table[to[1] + 1], table[to[2] + 1], table[to[3] + 1]);
+            const __m256d w = _mm256_loadu_pd(heightsWeight.data() + k);
+            const __m256d value =
+                _mm256_add_pd(_mm256_cvtps_pd(v0), _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(v1, v0)), w));
+            const __m256d slope =
+                _mm256_add_pd(_mm256_cvtps_pd(s0), _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(s1, s0)), w));
+            const __m256d x = _mm256_mul_pd(e, value), z = _mm256_mul_pd(e, slope);
+            const __m256d c = _mm256_loadu_pd(binCos.data() + k), n = _mm256_loadu_pd(binSin.data() + k);
+            const __m256d ac = _mm256_mul_pd(a, c), an = _mm256_mul_pd(a, n);
+
+            const __m256d fx = _mm256_mul_pd(f34, x);
+            const __m256d y1 = _mm256_add_pd(ac, _mm256_mul_pd(fx, n));
+            const __m256d z1 = _mm256_sub_pd(an, _mm256_mul_pd(fx, c));
+            const __m256d tx = _mm256_sub_pd(_mm256_mul_pd(y1, ct), _mm256_mul_pd(z1, st));
+            const __m256d ty = _mm256_add_pd(_mm256_mul_pd(y1, st), _mm256_mul_pd(z1, ct));
+            const __m256d push = _mm256_add_pd(_mm256_mul_pd(f12, _mm256_andnot_pd(signBit, x)), e7);
+            const __m256d fz = _mm256_mul_pd(f55, z);
+            const __m256d sx = _mm256_add_pd(_mm256_sub_pd(ac, _mm256_mul_pd(push, c)), _mm256_mul_pd(fz, n));
+            const __m256d sy = _mm256_sub_pd(_mm256_sub_pd(an, _mm256_mul_pd(push, n)), _mm256_mul_pd(fz, c));
+            const __m256d x2 = _mm256_add_pd(tx, _mm256_mul_pd(_mm256_sub_pd(sx, tx), mode));
+            const __m256d y2 = _mm256_add_pd(ty, _mm256_mul_pd(_mm256_sub_pd(sy, ty), mode));
+
+            // (k + 0.5) / 256, exactly (a power of two).
+            const __m256d kk =
+                _mm256_mul_pd(_mm256_add_pd(_mm256_set_pd(k + 3, k + 2, k + 1, k), _mm256_set1_pd(0.5)),
+                              _mm256_set1_pd(1.0 / 256.0));
+            const __m256d shift = _mm256_sub_pd(_mm256_div_pd(atan2x4(y2, x2), turn), kk);
+            const __m256d dTheta = _mm256_sub_pd(shift, round4(shift));
+            const __m256d length =
+                _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(x2, x2), _mm256_mul_pd(y2, y2)));
+            const __m256d bend = _mm256_add_pd(_mm256_mul_pd(fx, unmode), _mm256_mul_pd(fz, mode));
+            const __m256d dr = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(length, a), stretch),
+                                             _mm256_mul_pd(_mm256_mul_pd(bend, spread), weights));
+
+            __m128 dx4 = _mm256_cvtpd_ps(_mm256_sub_pd(x2, ac)), dy4 = _mm256_cvtpd_ps(_mm256_sub_pd(y2, an));
+            __m128 dt4 = exactShift(shift, dTheta, x2, y2, kk, twoPi), dr4 = _mm256_cvtpd_ps(dr);
+            _MM_TRANSPOSE4_PS(dx4, dy4, dt4, dr4);
+            float* o = row + (size_t)k * 4;
+            _mm_storeu_ps(o, dx4);
+            _mm_storeu_ps(o + 4, dy4);
+            _mm_storeu_ps(o + 8, dt4);
+            _mm_storeu_ps(o + 12, dr4);
+        }
+    }
+}
+
+// packPlain eight pixels at a time, for the RGB layout of the framework's images off the Mac (blue, green,
+// red in memory, as the low three bytes of a little-endian ARGB pixel).
+BOOMCURL_AVX2 void DiscRenderer::packEight(const std::uint32_t* from, std::uint8_t* to, int n) noexcept
+{
+    // Per half: the three colour bytes of its four pixels to its first twelve bytes; then the two twelves
+    // side by side.
+    const __m256i bytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i words = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int x = 0;
+    for (; x + 8 <= n; x += 8, to += 24)
+    {
+        const __m256i p = _mm256_loadu_si256((const __m256i*)(from + x));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p, bytes), words);
+        _mm_storeu_si128((__m128i*)to, _mm256_castsi256_si128(packed));
+        _mm_storel_epi64((__m128i*)(to + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    packPlain(from + x, to, n - x);
+}
 
 BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
 {
@@ -152,8 +376,8 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
         {
             i = std::min(i, last - 8);
             const __m256 radius = _mm256_loadu_ps(t.radius.data() + i);
-            __m256 o = zero;
-            if (v.blurredNow)
+            __m256 o = v.fullyBlurred ? one : zero;
+            if (v.blurredNow && !v.fullyBlurred)
             {
                 const __m256 x = clamp8(
                     _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(radius, blurReach), _mm256_set1_ps(0.8f)),
@@ -168,13 +392,16 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
 
             // Only the map's values that this group's samples use are read.
             __m256 dx = zero, dy = zero, dTheta = zero, dr = zero;
-            if (v.useMap)
+            if (v.useMap && (sharpNeeded || !v.blurredNow))
             {
                 __m256 d[4];
                 mapValues8(v.map, t.map00.data() + i, t.map01.data() + i, t.map10.data() + i,
                            t.map11.data() + i, t.angleFraction.data() + i, t.radiusFraction.data() + i, d);
                 dx = d[0], dy = d[1], dTheta = d[2], dr = d[3];
             }
+            else if (v.useMap) // the blurred sample alone
+                shiftValues8(cells.data(), t.map00.data() + i, t.angleFraction.data() + i,
+                             t.radiusFraction.data() + i, dTheta, dr);
             const std::int32_t* columns = t.columnIndex.data() + i;
             const bool together = columns[7] - columns[0] == 7;
             const __m256i columnIndex = _mm256_loadu_si256((const __m256i*)columns);
@@ -260,10 +487,20 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
 
 namespace bchw
 {
-// Not an x86-64 build: canOutputEight() is false and this is never chosen.
+// Not an x86-64 build: canOutputEight() is false and these are never chosen.
 void DiscRenderer::outputRowsEight(int begin, int end)
 {
     outputRowsPlain(begin, end);
+}
+
+void DiscRenderer::packEight(const std::uint32_t* from, std::uint8_t* to, int n) noexcept
+{
+    packPlain(from, to, n);
+}
+
+void DiscRenderer::buildDisplacementFour(int firstRow, int endRow)
+{
+    buildDisplacement(firstRow, endRow);
 }
 } // namespace bchw
 

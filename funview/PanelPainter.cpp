@@ -234,11 +234,15 @@ void PanelPainter::paint(juce::Graphics& g)
         g.fillAll(juce::Colour(surfaceColour));
     else if (discCarries && g.clipRegionIntersects(discArea()))
     {
-        // A unit inside the square: should the panel lie off whole pixels after all, the picture's edge
-        // pixels, resampled, still have the background beneath them.
-        juce::Graphics::ScopedSaveState state(g);
-        g.excludeClipRegion(discArea().reduced(1));
-        bchw::PanelPictures::draw(g, pictures.background());
+        // Around a square a unit inside the disc's (should the panel lie off whole pixels after all, the
+        // picture's edge pixels, resampled, still have the background beneath them): above, below, left and
+        // right of it, each part of the background drawn alone.
+        const auto hole = discArea().reduced(1);
+        const juce::Rectangle<int> panel(0, 0, view.getWidth(), view.getHeight());
+        const auto [top, below] = std::pair(panel.withBottom(hole.getY()), panel.withTop(hole.getBottom()));
+        const auto middle = panel.withTop(hole.getY()).withBottom(hole.getBottom());
+        for (const auto& part : {top, below, middle.withRight(hole.getX()), middle.withLeft(hole.getRight())})
+            bchw::PanelPictures::drawPart(g, pictures.background(), part);
     }
     else
         bchw::PanelPictures::draw(g, pictures.background());
@@ -250,7 +254,7 @@ void PanelPainter::paint(juce::Graphics& g)
     // 4.-6. The disc, its hub and the texts on it.
     if (g.clipRegionIntersects(discArea()))
     {
-        paintDisc(g);
+        paintDisc(g, discCarries);
         paintHubTexts(g);
     }
     // 7. The knobs.
@@ -350,18 +354,37 @@ bool PanelPainter::discCarriesBackground(const juce::Graphics& g)
     {
         discBackdropStale = false;
         discBackdropSize = wanted;
-        view.discModel->setBackdrop(aligned ? background.image.getClippedImage(square) : juce::Image());
+        view.discModel->setBackdrop(aligned ? background.image.getClippedImage(square) : juce::Image(),
+                                    aligned ? hubOver(square) : juce::Image());
     }
     return aligned && renderer.isRenderedOverBackdrop();
 }
 
-void PanelPainter::paintDisc(juce::Graphics& g)
+// The hub picture where it lies in the disc's square (pixels of the square), see-through around it: what the
+// panel draws over the disc, for the renderer to draw over each rendered picture.
+juce::Image PanelPainter::hubOver(juce::Rectangle<int> square) const
 {
-    // The disc's art scaled for this drawing scale until it spins or reflects; then its rendered picture.
+    const auto& hub = pictures.hub();
+    juce::Image above(juce::Image::ARGB, square.getWidth(), square.getHeight(), true,
+                      juce::SoftwareImageType());
+    if (hub.isValid())
+    {
+        juce::Graphics g(above);
+        g.drawImageAt(hub.image, (int)std::lround(hub.place.getX() * hub.scale) - square.getX(),
+                      (int)std::lround(hub.place.getY() * hub.scale) - square.getY());
+    }
+    return above;
+}
+
+void PanelPainter::paintDisc(juce::Graphics& g, bool carried)
+{
+    // The disc's art scaled for this drawing scale until it spins or reflects; then its rendered picture,
+    // which carries the hub when it carries the background.
     const auto& picture = view.discModel->pictureFor(scale);
     if (picture.isValid())
         drawDevicePicture(g, picture, discBox.getPosition());
-    bchw::PanelPictures::draw(g, pictures.hub());
+    if (!carried)
+        bchw::PanelPictures::draw(g, pictures.hub());
 }
 
 void PanelPainter::paintHubTexts(juce::Graphics& g)

@@ -55,8 +55,9 @@ private:
 
     void paintLever(juce::Graphics& g);
     void paintCable(juce::Graphics& g);
-    void paintDisc(juce::Graphics& g);
+    void paintDisc(juce::Graphics& g, bool carried);
     bool discCarriesBackground(const juce::Graphics& g);
+    juce::Image hubOver(juce::Rectangle<int> square) const;
     void paintHubTexts(juce::Graphics& g);
     void paintKnobs(juce::Graphics& g);
     void paintMeter(juce::Graphics& g);

@@ -194,4 +194,31 @@ void PanelPictures::draw(juce::Graphics& g, const Picture& picture, float opacit
     g.drawImageTransformed(picture.image, juce::AffineTransform::scale(1.0f / picture.scale)
                                               .translated(picture.place.getX(), picture.place.getY()));
 }
+void PanelPictures::drawPart(juce::Graphics& g, const Picture& picture, juce::Rectangle<int> area)
+{
+    if (!picture.isValid() || !(picture.scale > 0.0f) || !g.clipRegionIntersects(area))
+        return;
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(area);
+    const float s = picture.scale;
+    const auto part = pixelArea((area.toFloat() - picture.place.getPosition()), s)
+                          .getIntersection(picture.image.getBounds());
+    if (part.isEmpty())
+        return;
+    // Through a context of the picture's scale, the part's corner in units must land on the pixel where the
+    // whole picture puts that pixel (as it does at scales 1 and 2), for the framework to copy the part's
+    // pixels as it copies the picture's instead of resampling them.
+    const float ox = picture.place.getX() * s, oy = picture.place.getY() * s;
+    const float x = picture.place.getX() + (float)part.getX() / s,
+                y = picture.place.getY() + (float)part.getY() / s;
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != s || ox != std::round(ox) ||
+        oy != std::round(oy) || x * s != ox + (float)part.getX() || y * s != oy + (float)part.getY())
+    {
+        draw(g, picture);
+        return;
+    }
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(picture.image.getClippedImage(part),
+                           juce::AffineTransform::scale(1.0f / s).translated(x, y));
+}
 } // namespace bchw

@@ -61,6 +61,10 @@ public:
     // Draws a picture at its place with the given opacity (nothing for a missing one). Through a context of
     // the picture's scale the pixels land one to one, without resampling.
     static void draw(juce::Graphics& g, const Picture& picture, float opacity = 1.0f);
+    // The same within the panel rectangle area alone. Where the part's pixels land one to one it draws the
+    // part of the picture alone: the framework clips a picture it draws through an outline of the picture's
+    // whole area, which for a small part of a large picture costs more than the drawing.
+    static void drawPart(juce::Graphics& g, const Picture& picture, juce::Rectangle<int> area);
 
     // The hub's square: everything it draws lies within 60 units of the disc's centre.
     static juce::Rectangle<float> hubArea() noexcept;

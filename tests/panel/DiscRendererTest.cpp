@@ -45,13 +45,16 @@ std::unique_ptr<DisplayRing> soundRing(std::uint32_t writeIndex, float gain = 1.
     return ring;
 }
 
+// As premultiplied ARGB words (an RGB picture's pixels opaque).
 std::vector<juce::uint32> pixelsOf(const juce::Image& image)
 {
     std::vector<juce::uint32> out;
     const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            out.push_back(*(const juce::uint32*)d.getPixelPointer(x, y));
+            out.push_back(image.getFormat() == juce::Image::RGB
+                              ? ((const juce::PixelRGB*)d.getPixelPointer(x, y))->getNativeARGB()
+                              : *(const juce::uint32*)d.getPixelPointer(x, y));
     return out;
 }
 
@@ -264,6 +267,70 @@ TEST(DiscRenderer, ThreadedOutputEqualsSingleThreadedBitForBit)
     }
 }
 
+// The displacement map four angle bins at a time against the plain code, on the heights of rings fed with
+// silence, quiet noise, denormal-sized noise, noise, full-scale noise (heights clamped) and a steady tone,
+// with every mix of mode, light, strength, blur weight and reflection phase the frames give: the same bit for
+// bit (the vector arc tangent's result is taken only where the plain one cannot round to another float).
+TEST(DiscRenderer, FourBinsAtATimeMapEqualsThePlainMap)
+{
+    using Path = DiscRenderer::MapPath;
+    if (!DiscRenderer::canOutputEight())
+    {
+        GTEST_SKIP() << "no AVX2 here: there is one way to compute the map";
+    }
+    const auto art = noiseArt(368);
+    DiscRenderer plain(nullptr, 1), four(nullptr, 1);
+    plain.setMapPath(Path::plain);
+    four.setMapPath(Path::four);
+    ASSERT_EQ(plain.getMapPath(), Path::plain);
+    ASSERT_EQ(four.getMapPath(), Path::four);
+    plain.setArt(art);
+    four.setArt(art);
+
+    int compared = 0, notZero = 0;
+    for (const float gain : {0.0f, 1.0e-3f, 1.0e-39f, 0.3f, 1.0f, 40.0f})
+    {
+        auto ring = std::make_unique<DisplayRing>();
+        ring->sampleRate = 48000.0f;
+        juce::Random random(11);
+        for (std::uint32_t k = 0; k < DisplayRing::size; ++k)
+            for (auto& lane : ring->lanes)
+                lane[k] = gain * (2.0f * random.nextFloat() - 1.0f);
+        DiscRings rings;
+        for (int tick = 0; tick < 12; ++tick)
+        {
+            ring->writeIndex = (ring->writeIndex + 800) & DisplayRing::mask;
+            rings.feed(*ring, frame, true);
+            for (const auto& [mode, light, amount, speed, phase] :
+                 {std::tuple<double, double, double, double, double>{0.0, 0.0, 100.0, 0.0, 0.0},
+                  {0.4, 0.6, 85.0, 1.1, 1.3},
+                  {1.0, 1.0, 30.0, 25.0, -7.9},
+                  {0.73, 0.2, 0.06, 0.3, 1.0e6}})
+            {
+                auto f = busyFrame(1.0f, 0.1 * tick, speed);
+                f.modeDisplay = mode;
+                f.slowLight = light;
+                f.amountDisplay = amount;
+                f.reflectionPhase = phase + tick;
+                ASSERT_TRUE(plain.render(f, rings));
+                ASSERT_TRUE(four.render(f, rings));
+                ASSERT_TRUE(plain.hasDisplacement());
+                ASSERT_TRUE(four.hasDisplacement());
+                const auto& a = plain.getDisplacementMap();
+                const auto& b = four.getDisplacementMap();
+                ASSERT_EQ(a.size(), b.size());
+                for (size_t k = 0; k < a.size(); ++k)
+                {
+                    ASSERT_EQ(a[k], b[k]) << k;
+                    notZero += a[k] != 0.0f ? 1 : 0;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(notZero, compared / 2);
+}
+
 // The four- and eight-at-a-time outputs against the plain per-pixel code: reflections with no blur, a partial
 // blur (the sharp and blurred prints mixed), a full blur, and a turn without sound, on a few successive
 // frames.
@@ -353,13 +420,27 @@ TEST(DiscRenderer, OverABackdropThePictureIsTheRenderDrawnOverIt)
             for (int x = 0; x < 736; ++x)
                 under.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt() | 0xff000000u));
     }
+    // Something see-through in part over the middle of the disc and across the ring area's inner edge.
+    juce::Image above(juce::Image::ARGB, 736, 736, true);
+    {
+        juce::Graphics g(above);
+        g.setColour(juce::Colour(0x80c02040));
+        g.fillEllipse(248.0f, 248.0f, 240.0f, 240.0f);
+        g.setColour(juce::Colour(0xff204080));
+        g.drawEllipse(250.0f, 250.0f, 236.0f, 236.0f, 6.0f);
+    }
     juce::ThreadPool pool(3);
-    DiscRenderer over(&pool, 2), alone(nullptr, 1);
+    DiscRenderer over(&pool, 2), alone(nullptr, 1), covered(&pool, 2);
     over.setArt(art);
     alone.setArt(art);
+    covered.setArt(art);
     over.prepare(2.0f);
     over.setBackdrop(under);
     ASSERT_TRUE(over.hasBackdrop());
+    EXPECT_FALSE(over.hasOverlay());
+    covered.prepare(2.0f);
+    covered.setBackdrop(under, above);
+    ASSERT_TRUE(covered.hasOverlay());
     auto rings = fedRings();
     for (const auto& [angle, speed] :
          {std::pair<double, double>{0.1, 0.0}, {0.4, 0.9}, {0.7, 4.0}, {0.2, 25.0}})
@@ -375,6 +456,12 @@ TEST(DiscRenderer, OverABackdropThePictureIsTheRenderDrawnOverIt)
             g.drawImageAt(alone.getRenderedPicture(), 0, 0);
         }
         ASSERT_EQ(pixelsOf(over.getRenderedPicture()), pixelsOf(expected));
+        ASSERT_TRUE(covered.render(busyFrame(2.0f, angle, speed), rings));
+        {
+            juce::Graphics g(expected);
+            g.drawImageAt(above, 0, 0);
+        }
+        ASSERT_EQ(pixelsOf(covered.getRenderedPicture()), pixelsOf(expected)) << "with what lies above";
     }
 
     // A see-through backdrop is refused; a new size drops the backdrop.
@@ -385,6 +472,8 @@ TEST(DiscRenderer, OverABackdropThePictureIsTheRenderDrawnOverIt)
     over.setBackdrop(under);
     over.prepare(1.0f);
     EXPECT_FALSE(over.hasBackdrop());
+    covered.prepare(1.0f);
+    EXPECT_FALSE(covered.hasOverlay());
 }
 
 TEST(DiscRenderer, ThreadedRenderersTornDownRightAfterRendering)
