@@ -469,20 +469,24 @@ TEST(FoldChain, FilterPassOnBothPaths)
                 block.envelope += 100;
                 chain::filterFoldedPath(block, channels, n - 100, dc, a, b, compressor);
             }
-            const auto near = [](float fast, float plain)
-            { return std::abs(fast - plain) <= std::abs(plain) * 1.2e-7f + 1e-37f; };
-            for (int i = 0; i < n; ++i)
+            // Near zero crossings the fused states' last-bit differences are not relative to the sample
+            // but to the series' level: 2^-30 of its peak, far above those differences and far below a float
+            // step of it.
+            const auto expectNear = [](const std::vector<float>& fast, const std::vector<float>& plain)
             {
-                ASSERT_PRED2(near, results[1].envelope[(size_t)i], results[0].envelope[(size_t)i]) << i;
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    ASSERT_PRED2(near, results[1].z[(size_t)ch][(size_t)i],
-                                 results[0].z[(size_t)ch][(size_t)i])
+                float peak = 0.0f;
+                for (float v : plain)
+                    peak = std::max(peak, std::abs(v));
+                for (size_t i = 0; i < plain.size(); ++i)
+                    ASSERT_LE(std::abs(fast[i] - plain[i]),
+                              std::abs(plain[i]) * 1.2e-7f + peak * 0x1p-30f + 1e-37f)
                         << i;
-                    ASSERT_PRED2(near, results[1].dryTone[(size_t)ch][(size_t)i],
-                                 results[0].dryTone[(size_t)ch][(size_t)i])
-                        << i;
-                }
+            };
+            expectNear(results[1].envelope, results[0].envelope);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                expectNear(results[1].z[(size_t)ch], results[0].z[(size_t)ch]);
+                expectNear(results[1].dryTone[(size_t)ch], results[0].dryTone[(size_t)ch]);
             }
         }
 }

@@ -367,10 +367,17 @@ TEST(LowLatencySplitter, VectorPathMatchesThePlainOne)
                                           std::min(chunk, n - pos));
                         return out;
                     });
+                // One rounding step of each output, plus 2^-30 of the outputs' peak for outputs near a zero
+                // crossing, where the states' differences are no longer small against the sample itself.
+                double peak = 0.0;
+                for (float v : plain)
+                    peak = std::max(peak, (double)std::abs(v));
                 for (size_t i = 0; i < plain.size(); ++i)
                 {
                     const double level = std::max(std::abs(plain[i]), std::abs(fast[i]));
-                    ASSERT_LE(std::abs(plain[i] - fast[i]), level * 2.0 * vectorpaths::roundoff) << i;
+                    ASSERT_LE(std::abs(plain[i] - fast[i]),
+                              level * 2.0 * vectorpaths::roundoff + peak * 0x1p-30)
+                        << i;
                 }
             }
 }

@@ -14,10 +14,11 @@ using namespace boomcurl;
 
 namespace
 {
-// Puts the processor's choice back whatever a test did.
+// Puts the choice back as it was before the test (the environment may have forced the plain paths).
 struct RestoreChoice
 {
-    ~RestoreChoice() { vector::forcePlain(false); }
+    bool wasVector = vector::usesX86_64_v3();
+    ~RestoreChoice() { vector::forcePlain(!wasVector); }
 };
 } // namespace
 
@@ -125,7 +126,7 @@ TEST(VectorClones, TheEngineOnItsVectorPathsSoundsAsOnThePlainOnes)
         {"bipolar, hot, low latency", 100, 18, 80, 50, 1, 60, 3000, 70, -3, 0, 1},
     };
     for (const auto& s : cases)
-        for (const int block : {512, 61})
+        for (const int block : {512, 61, 1})
         {
             vector::forcePlain(false);
             const auto fast = render(s, input, rate, block);
