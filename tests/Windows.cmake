@@ -78,6 +78,9 @@ target_link_libraries(boomcurl_engine_tests PRIVATE boomcurl_engine boomcurl_tes
 target_include_directories(boomcurl_engine_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 boomcurl_warnings(boomcurl_engine_tests)
 boomcurl_windows_tests(boomcurl_engine_tests)
+# Once more on the plain paths only (Wine hands the variable to the program).
+add_test(NAME plain_paths.engine_tests COMMAND boomcurl_engine_tests)
+set_tests_properties(plain_paths.engine_tests PROPERTIES ENVIRONMENT BOOMCURL_PLAIN_PATHS=1)
 
 # ---- The processor, session, host state, presets and hostile input ---------------------------------
 add_executable(boomcurl_tests
