@@ -245,6 +245,8 @@ private:
         const std::uint32_t* blurred;
     };
     RowValues rowValues() const noexcept;
+    // The ring pixels first..last - 1 (at least eight) of a row that takes the blurred sample alone.
+    void blurredRowEight(std::uint32_t* out, int first, int last, const RowValues& v) const noexcept;
     std::uint32_t* startRow(int row, RowValues& v) const noexcept;
     // The output row's pixels that are not opaque, drawn over the backdrop (when there is one), and the
     // overlay drawn over them; then, while the picture is RGB, the row's new pixels packed into it.
