@@ -976,7 +976,8 @@ void DiscRenderer::finishRow(std::uint32_t* out, int row) const noexcept
                     out[x + l] = over(out[x + l], under[x + l]);
         }
         for (; x < end; ++x)
-            out[x] = over(out[x], under[x]);
+            if (out[x] < 0xff000000u)
+                out[x] = over(out[x], under[x]);
         if (!overlay.empty())
         {
             const auto& cover = overlayRuns[(size_t)row];
