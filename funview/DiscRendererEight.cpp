@@ -1,6 +1,7 @@
-// The disc's output rows eight ring pixels at a time, for processors with AVX2 (chosen at run time, see
-// DiscRenderer::canOutputEight). Every lane does the arithmetic of DiscRenderer::plainPixel in the same
-// order and without fused multiply-adds, so the picture is the same bit for bit.
+// The disc's output rows eight ring pixels at a time with AVX2, taken where the hot loops take their
+// x86-64-v3 versions (see DiscRenderer::canOutputEight). Every lane does the arithmetic of
+// DiscRenderer::plainPixel in the same order and without fused multiply-adds, so the picture is the same bit
+// for bit.
 #include "funview/DiscRenderer.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
