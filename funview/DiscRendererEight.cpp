@@ -292,6 +292,46 @@ BOOMCURL_AVX2 inline void shiftValues8(const float* cells, const std::int32_t* i
     dr = _mm256_add_ps(rTop, _mm256_mul_ps(_mm256_sub_ps(rBottom, rTop), radius));
 }
 
+// Where ring pixels at radius (units) and angle (turns), shifted by dr and dTheta, read the blurred copy: the
+// offset of each one's pixel (the bin and the next one round the circle sit side by side in the padded rows)
+// and its weights across (fx) and down (fy).
+struct BlurredReach
+{
+    __m256 inner, s, rowLimit, turn, angles;
+    __m256i wrap, stride;
+};
+
+BOOMCURL_AVX2 inline void blurredAt8(const BlurredReach& b, __m256 radius, __m256 angle, __m256 dr,
+                                     __m256 dTheta, __m256i& at, __m256i& fx, __m256i& fy) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
+    const __m256 ry =
+        clamp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(radius, dr), b.inner), b.s), zero, b.rowLimit);
+    __m256 ax = _mm256_add_ps(_mm256_sub_ps(_mm256_add_ps(angle, dTheta), b.turn), _mm256_set1_ps(2.0f));
+    ax = _mm256_add_ps(
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(ax))), b.angles),
+                      half),
+        b.angles);
+    const __m256i whole = _mm256_cvttps_epi32(ax), iy = _mm256_cvttps_epi32(ry);
+    fx = weight8x8(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(whole)));
+    fy = weight8x8(_mm256_sub_ps(ry, _mm256_cvtepi32_ps(iy)));
+    at = _mm256_add_epi32(_mm256_mullo_epi32(iy, b.stride), _mm256_and_si256(whole, b.wrap));
+}
+
+// Eight output pixels to their columns: one store where the columns follow each other.
+BOOMCURL_AVX2 inline void storeEight(std::uint32_t* out, const std::int32_t* columns, __m256i pixels) noexcept
+{
+    if (columns[7] - columns[0] == 7)
+        _mm256_storeu_si256((__m256i*)(out + columns[0]), pixels);
+    else
+    {
+        alignas(32) std::uint32_t each[8];
+        _mm256_store_si256((__m256i*)each, pixels);
+        for (int l = 0; l < 8; ++l)
+            out[columns[l]] = each[l];
+    }
+}
+
 } // namespace
 
 // buildDisplacement four angle bins at a time: the same operations in the same order, in double precision
@@ -395,11 +435,11 @@ BOOMCURL_AVX2 void DiscRenderer::blurredRowEight(std::uint32_t* out, int first, 
                                                  const RowValues& v) const noexcept
 {
     const RingTables& t = tables;
-    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
-    const __m256 inner = _mm256_set1_ps((float)innerEdge), s = _mm256_set1_ps(v.s);
-    const __m256 rowLimit = _mm256_set1_ps(v.rowLimit), turn = _mm256_set1_ps(v.turn),
-                 angles = _mm256_set1_ps((float)v.n);
-    const __m256i wrap = _mm256_set1_epi32(v.n - 1), stride = _mm256_set1_epi32(v.blurredStride);
+    const __m256 zero = _mm256_setzero_ps();
+    const BlurredReach reach{_mm256_set1_ps((float)innerEdge),  _mm256_set1_ps(v.s),
+                             _mm256_set1_ps(v.rowLimit),        _mm256_set1_ps(v.turn),
+                             _mm256_set1_ps((float)v.n),        _mm256_set1_epi32(v.n - 1),
+                             _mm256_set1_epi32(v.blurredStride)};
     // Per group: where it reads, its weights across and down.
     constexpr int most = 1024 / 8;
     alignas(32) std::int32_t where[most][3][8];
@@ -415,24 +455,12 @@ BOOMCURL_AVX2 void DiscRenderer::blurredRowEight(std::uint32_t* out, int first, 
             if (v.useMap)
                 shiftValues8(cells.data(), t.map00.data() + i, t.angleFraction.data() + i,
                              t.radiusFraction.data() + i, dTheta, dr);
-            const __m256 radius = _mm256_loadu_ps(t.radius.data() + i);
-            const __m256 ry =
-                clamp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(radius, dr), inner), s), zero, rowLimit);
-            __m256 ax =
-                _mm256_add_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_loadu_ps(t.angle.data() + i), dTheta), turn),
-                              _mm256_set1_ps(2.0f));
-            ax = _mm256_add_ps(
-                _mm256_sub_ps(
-                    _mm256_mul_ps(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(ax))), angles),
-                    half),
-                angles);
-            const __m256i whole = _mm256_cvttps_epi32(ax), iy = _mm256_cvttps_epi32(ry);
-            _mm256_store_si256((__m256i*)where[groups][0], _mm256_add_epi32(_mm256_mullo_epi32(iy, stride),
-                                                                            _mm256_and_si256(whole, wrap)));
-            _mm256_store_si256((__m256i*)where[groups][1],
-                               weight8x8(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(whole))));
-            _mm256_store_si256((__m256i*)where[groups][2],
-                               weight8x8(_mm256_sub_ps(ry, _mm256_cvtepi32_ps(iy))));
+            __m256i at, fx, fy;
+            blurredAt8(reach, _mm256_loadu_ps(t.radius.data() + i), _mm256_loadu_ps(t.angle.data() + i), dr,
+                       dTheta, at, fx, fy);
+            _mm256_store_si256((__m256i*)where[groups][0], at);
+            _mm256_store_si256((__m256i*)where[groups][1], fx);
+            _mm256_store_si256((__m256i*)where[groups][2], fy);
             ++groups;
             from = i + 8;
         }
@@ -443,16 +471,7 @@ BOOMCURL_AVX2 void DiscRenderer::blurredRowEight(std::uint32_t* out, int first, 
                    g11);
             const __m256i result = blend4(g00, g01, g10, g11, _mm256_load_si256((const __m256i*)where[g][1]),
                                           _mm256_load_si256((const __m256i*)where[g][2]));
-            const std::int32_t* columns = t.columnIndex.data() + begins[g];
-            if (columns[7] - columns[0] == 7)
-                _mm256_storeu_si256((__m256i*)(out + columns[0]), result);
-            else
-            {
-                alignas(32) std::uint32_t pixels[8];
-                _mm256_store_si256((__m256i*)pixels, result);
-                for (int l = 0; l < 8; ++l)
-                    out[columns[l]] = pixels[l];
-            }
+            storeEight(out, t.columnIndex.data() + begins[g], result);
         }
     }
 }
@@ -469,7 +488,8 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
                  sinPhi = _mm256_set1_ps(v.sinPhi);
     const __m256 turn = _mm256_set1_ps(v.turn), blurReach = _mm256_set1_ps(v.blurReach),
                  angles = _mm256_set1_ps((float)v.n);
-    const __m256i wrap = _mm256_set1_epi32(v.n - 1), stride = _mm256_set1_epi32(v.blurredStride);
+    const BlurredReach reach{
+        inner, s, rowLimit, turn, angles, _mm256_set1_epi32(v.n - 1), _mm256_set1_epi32(v.blurredStride)};
     const bool bends = v.turning || v.useMap;
 
     for (int row = begin; row < end; ++row)
@@ -546,22 +566,8 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
             __m256i result = sharp;
             if (blurNeeded)
             {
-                const __m256 ry =
-                    clamp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(radius, dr), inner), s), zero, rowLimit);
-                __m256 ax = _mm256_add_ps(
-                    _mm256_sub_ps(_mm256_add_ps(_mm256_loadu_ps(t.angle.data() + i), dTheta), turn),
-                    _mm256_set1_ps(2.0f));
-                ax = _mm256_add_ps(
-                    _mm256_sub_ps(
-                        _mm256_mul_ps(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(ax))), angles),
-                        half),
-                    angles);
-                const __m256i whole = _mm256_cvttps_epi32(ax), iy = _mm256_cvttps_epi32(ry);
-                const __m256i fx = weight8x8(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(whole)));
-                const __m256i fy = weight8x8(_mm256_sub_ps(ry, _mm256_cvtepi32_ps(iy)));
-                // The bin and the next one round the circle sit side by side in the padded rows.
-                const __m256i at =
-                    _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), _mm256_and_si256(whole, wrap));
+                __m256i at, fx, fy;
+                blurredAt8(reach, radius, _mm256_loadu_ps(t.angle.data() + i), dr, dTheta, at, fx, fy);
                 __m256i g00, g01, g10, g11;
                 pairs8(v.blurred, v.blurredStride, at, g00, g01, g10, g11);
                 const __m256i blur = blend4(g00, g01, g10, g11, fx, fy);
@@ -578,15 +584,7 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
                 }
             }
 
-            if (together)
-                _mm256_storeu_si256((__m256i*)(out + columns[0]), result);
-            else
-            {
-                alignas(32) std::uint32_t pixels[8];
-                _mm256_store_si256((__m256i*)pixels, result);
-                for (int l = 0; l < 8; ++l)
-                    out[columns[l]] = pixels[l];
-            }
+            storeEight(out, columns, result);
         }
         if (last - first < 8)
             for (int i = first; i < last; ++i)
