@@ -116,14 +116,14 @@ void DiscRender(benchmark::State& state)
 }
 
 // The same frames at scale 2 and a steady speed on one thread through each way of computing the output (0
-// plain, 1 four at a time, 2 eight at a time where the processor has AVX2).
+// plain, 1 four at a time, 2 eight at a time where the x86-64-v3 paths are taken).
 void DiscRenderOutputPath(benchmark::State& state)
 {
     using Path = bchw::DiscRenderer::OutputPath;
     const auto path = (Path)state.range(0);
     if (path == Path::eight && !bchw::DiscRenderer::canOutputEight())
     {
-        state.SkipWithError("no AVX2 on this processor");
+        state.SkipWithError("no eight at a time here (no x86-64-v3, or the plain paths forced)");
         return;
     }
     Rig rig(oneThread);

@@ -1,5 +1,7 @@
 #include "funview/DiscRenderer.h"
 
+#include "engine/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -202,8 +204,7 @@ private:
 bool DiscRenderer::canOutputEight() noexcept
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return boomcurl::vector::takeV3();
 #else
     return false;
 #endif
@@ -211,12 +212,20 @@ bool DiscRenderer::canOutputEight() noexcept
 
 void DiscRenderer::setOutputPath(OutputPath path) noexcept
 {
+    chosenOutputPath = path;
     outputPath = path == OutputPath::eight && !canOutputEight() ? OutputPath::four : path;
 }
 
 void DiscRenderer::setMapPath(MapPath path) noexcept
 {
+    chosenMapPath = path;
     mapPath = canOutputEight() ? path : MapPath::plain;
+}
+
+void DiscRenderer::followVectorSwitch() noexcept
+{
+    setOutputPath(chosenOutputPath);
+    setMapPath(chosenMapPath);
 }
 
 int DiscRenderer::slicesForThisMachine()
@@ -236,6 +245,7 @@ DiscRenderer::DiscRenderer(juce::ThreadPool* p, int s) : pool(p), slices(std::ma
         binCos[(size_t)k] = std::cos(twoPi * ((k + 0.5) / 256.0));
         binSin[(size_t)k] = std::sin(twoPi * ((k + 0.5) / 256.0));
     }
+    followVectorSwitch();
     // Enough jobs that one that has signalled but is still being retired by its thread is never reused.
     if (pool != nullptr)
         for (int i = 0; i < 3 * slices; ++i)
@@ -514,6 +524,7 @@ void DiscRenderer::remakeBlurredCopy(double d)
 {
     if (size == 0)
         return;
+    followVectorSwitch();
     preparePolar();
     blurredFor = d;
     blurWeight = smoothstep((d - 0.004) / 0.066);
@@ -616,6 +627,7 @@ bool DiscRenderer::render(const Frame& frame, DiscRings& rings)
     if (size == 0)
         return false;
     preparePolar();
+    followVectorSwitch();
 
     const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
     const double f =
@@ -964,7 +976,8 @@ void DiscRenderer::finishRow(std::uint32_t* out, int row) const noexcept
                     out[x + l] = over(out[x + l], under[x + l]);
         }
         for (; x < end; ++x)
-            out[x] = over(out[x], under[x]);
+            if (out[x] < 0xff000000u)
+                out[x] = over(out[x], under[x]);
         if (!overlay.empty())
         {
             const auto& cover = overlayRuns[(size_t)row];

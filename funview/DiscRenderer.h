@@ -81,8 +81,11 @@ public:
     // Remakes the blurred polar copy for the blur value d (0..1): a step of render, open for measuring.
     void remakeBlurredCopy(double d);
     // How the output and the blurred copy's encoding are computed: one pixel at a time with the plain code,
-    // four at a time, or (output only, on processors with AVX2) eight at a time. The result is the same bit
-    // for bit; the fastest path the processor has is the default, the others are open for comparing.
+    // four at a time, or (output only, where the hot loops take their x86-64-v3 versions) eight at a time.
+    // The result is the same bit for bit; the fastest path is the default, the others are open for
+    // comparing. The eight-wide output and the four-wide map follow the engine's switch
+    // (boomcurl::vector::takeV3, which BOOMCURL_PLAIN_PATHS and vector::forcePlain turn off) at each render:
+    // while it is off they fall back to four at a time and to the plain map, and come back when it is on.
     enum class OutputPath
     {
         plain,
@@ -92,7 +95,7 @@ public:
     static bool canOutputEight() noexcept;
     void setOutputPath(OutputPath path) noexcept;
     OutputPath getOutputPath() const noexcept { return outputPath; }
-    // How the displacement map is computed: with the plain code, or (on processors with AVX2) four angle
+    // How the displacement map is computed: with the plain code, or (with the x86-64-v3 versions) four angle
     // bins at a time. dx, dy and dr come out the same bit for bit; the angle shift dtheta goes through a
     // vector arc tangent of its own and lies within one float step of the plain one (its double value within
     // a few parts in 10^16, see DiscRendererEight.cpp), and is mostly the same.
@@ -160,8 +163,10 @@ private:
         std::vector<float> column, angle, radius, radiusFraction, angleFraction;
         std::vector<std::int32_t> columnIndex, map00, map01, map10, map11; // offsets into map
     } tables;
-    OutputPath outputPath = canOutputEight() ? OutputPath::eight : OutputPath::four;
-    MapPath mapPath = canOutputEight() ? MapPath::four : MapPath::plain;
+    // The paths asked for and the ones taken by this render (the asked ones as far as the switch allows).
+    OutputPath chosenOutputPath = OutputPath::eight, outputPath = OutputPath::four;
+    MapPath chosenMapPath = MapPath::four, mapPath = MapPath::plain;
+    void followVectorSwitch() noexcept;
     std::array<float, 256> decode{};
     int polarRows = 0, polarAngles = 0;
     std::vector<float> noise; // per polar row
@@ -240,6 +245,8 @@ private:
         const std::uint32_t* blurred;
     };
     RowValues rowValues() const noexcept;
+    // The ring pixels first..last - 1 (at least eight) of a row that takes the blurred sample alone.
+    void blurredRowEight(std::uint32_t* out, int first, int last, const RowValues& v) const noexcept;
     std::uint32_t* startRow(int row, RowValues& v) const noexcept;
     // The output row's pixels that are not opaque, drawn over the backdrop (when there is one), and the
     // overlay drawn over them; then, while the picture is RGB, the row's new pixels packed into it.

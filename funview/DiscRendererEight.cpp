@@ -1,6 +1,7 @@
-// The disc's output rows eight ring pixels at a time, for processors with AVX2 (chosen at run time, see
-// DiscRenderer::canOutputEight). Every lane does the arithmetic of DiscRenderer::plainPixel in the same
-// order and without fused multiply-adds, so the picture is the same bit for bit.
+// The disc's output rows eight ring pixels at a time with AVX2, taken where the hot loops take their
+// x86-64-v3 versions (see DiscRenderer::canOutputEight). Every lane does the arithmetic of
+// DiscRenderer::plainPixel in the same order and without fused multiply-adds, so the picture is the same bit
+// for bit.
 #include "funview/DiscRenderer.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -16,22 +17,58 @@ namespace bchw
 {
 namespace
 {
-// The 8-bit blend of premultiplied ARGB pixels, with b's weights f (0..256) per pixel: per channel
-// (a (256 - f) + b f) >> 8, as lerp8 does it.
+// Eight premultiplied ARGB pixels with 16 bits per channel: pixels 0, 1, 4, 5 in low, 2, 3, 6, 7 in high
+// (the order of the unpacking instructions, lane by lane).
+struct Wide
+{
+    __m256i low, high;
+};
+
+BOOMCURL_AVX2 inline Wide widen(__m256i p) noexcept
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi8(p, zero), _mm256_unpackhi_epi8(p, zero)};
+}
+
+BOOMCURL_AVX2 inline __m256i narrow(Wide w) noexcept
+{
+    return _mm256_packus_epi16(w.low, w.high);
+}
+
+// Per pixel weights f (0..256, one per 32-bit lane) as four 16-bit copies per pixel, in Wide's order.
+BOOMCURL_AVX2 inline Wide weights16(__m256i f) noexcept
+{
+    const __m256i twice = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+    return {_mm256_unpacklo_epi32(twice, twice), _mm256_unpackhi_epi32(twice, twice)};
+}
+
+// Per channel (a (256 - f) + b f) >> 8, as lerp8 does it, as (256 a + (b - a) f) >> 8: the sum lies in
+// 0..65280, so 16-bit words that wrap give it exactly.
+BOOMCURL_AVX2 inline __m256i lerp16(__m256i a, __m256i b, __m256i f) noexcept
+{
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f)), 8);
+}
+
+BOOMCURL_AVX2 inline Wide lerp16(Wide a, Wide b, Wide f) noexcept
+{
+    return {lerp16(a.low, b.low, f.low), lerp16(a.high, b.high, f.high)};
+}
+
+// The 8-bit blend of premultiplied ARGB pixels, with b's weights f (0..256) per pixel.
 BOOMCURL_AVX2 inline __m256i lerp8x8(__m256i a, __m256i b, __m256i f) noexcept
 {
-    const __m256i f16 = _mm256_unpacklo_epi16(_mm256_packs_epi32(f, f), _mm256_packs_epi32(f, f));
-    const __m256i fLow = _mm256_unpacklo_epi32(f16, f16), fHigh = _mm256_unpackhi_epi32(f16, f16);
-    const __m256i full = _mm256_set1_epi16(256), zero = _mm256_setzero_si256();
-    const __m256i low = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(full, fLow)),
-                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), fLow)),
-        8);
-    const __m256i high = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(full, fHigh)),
-                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), fHigh)),
-        8);
-    return _mm256_packus_epi16(low, high);
+    return narrow(lerp16(widen(a), widen(b), weights16(f)));
+}
+
+// Bilinear blend of the four neighbours with weights fx across and fy down, the first blends kept at 16
+// bits (they are 0..255 whole, as the 8-bit ones).
+BOOMCURL_AVX2 inline __m256i blend4(__m256i g00, __m256i g01, __m256i g10, __m256i g11, __m256i fx,
+                                    __m256i fy) noexcept
+{
+    const Wide across = weights16(fx);
+    return narrow(lerp16(lerp16(widen(g00), widen(g01), across), lerp16(widen(g10), widen(g11), across),
+                         weights16(fy)));
 }
 
 // min(trunc(256 fraction), 255), as weight8.
@@ -89,8 +126,8 @@ BOOMCURL_AVX2 inline __m256i bilinear8(const std::uint32_t* pixels, int stride, 
     const __m256i rows = _mm256_set1_epi32(stride), one = _mm256_set1_epi32(1);
     const __m256i i00 = _mm256_add_epi32(_mm256_mullo_epi32(iy, rows), ix);
     const __m256i i10 = _mm256_add_epi32(i00, rows);
-    return lerp8x8(lerp8x8(gather8(pixels, i00), gather8(pixels, _mm256_add_epi32(i00, one)), fx),
-                   lerp8x8(gather8(pixels, i10), gather8(pixels, _mm256_add_epi32(i10, one)), fx), fy);
+    return blend4(gather8(pixels, i00), gather8(pixels, _mm256_add_epi32(i00, one)), gather8(pixels, i10),
+                  gather8(pixels, _mm256_add_epi32(i10, one)), fx, fy);
 }
 
 // Two map entries of four floats, at offsets a and b, in the two halves of one register.
@@ -255,6 +292,46 @@ BOOMCURL_AVX2 inline void shiftValues8(const float* cells, const std::int32_t* i
     dr = _mm256_add_ps(rTop, _mm256_mul_ps(_mm256_sub_ps(rBottom, rTop), radius));
 }
 
+// Where ring pixels at radius (units) and angle (turns), shifted by dr and dTheta, read the blurred copy: the
+// offset of each one's pixel (the bin and the next one round the circle sit side by side in the padded rows)
+// and its weights across (fx) and down (fy).
+struct BlurredReach
+{
+    __m256 inner, s, rowLimit, turn, angles;
+    __m256i wrap, stride;
+};
+
+BOOMCURL_AVX2 inline void blurredAt8(const BlurredReach& b, __m256 radius, __m256 angle, __m256 dr,
+                                     __m256 dTheta, __m256i& at, __m256i& fx, __m256i& fy) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
+    const __m256 ry =
+        clamp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(radius, dr), b.inner), b.s), zero, b.rowLimit);
+    __m256 ax = _mm256_add_ps(_mm256_sub_ps(_mm256_add_ps(angle, dTheta), b.turn), _mm256_set1_ps(2.0f));
+    ax = _mm256_add_ps(
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(ax))), b.angles),
+                      half),
+        b.angles);
+    const __m256i whole = _mm256_cvttps_epi32(ax), iy = _mm256_cvttps_epi32(ry);
+    fx = weight8x8(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(whole)));
+    fy = weight8x8(_mm256_sub_ps(ry, _mm256_cvtepi32_ps(iy)));
+    at = _mm256_add_epi32(_mm256_mullo_epi32(iy, b.stride), _mm256_and_si256(whole, b.wrap));
+}
+
+// Eight output pixels to their columns: one store where the columns follow each other.
+BOOMCURL_AVX2 inline void storeEight(std::uint32_t* out, const std::int32_t* columns, __m256i pixels) noexcept
+{
+    if (columns[7] - columns[0] == 7)
+        _mm256_storeu_si256((__m256i*)(out + columns[0]), pixels);
+    else
+    {
+        alignas(32) std::uint32_t each[8];
+        _mm256_store_si256((__m256i*)each, pixels);
+        for (int l = 0; l < 8; ++l)
+            out[columns[l]] = each[l];
+    }
+}
+
 } // namespace
 
 // buildDisplacement four angle bins at a time: the same operations in the same order, in double precision
@@ -350,6 +427,55 @@ BOOMCURL_AVX2 void DiscRenderer::packEight(const std::uint32_t* from, std::uint8
     packPlain(from + x, to, n - x);
 }
 
+// A row whose ring pixels all take the blurred sample alone, as outputRowsEight computes it, in two passes:
+// first where every group of eight reads the blurred copy and its weights, then the reads and the blends.
+// In one pass each group waited on its own chain of map, coordinates, addresses and reads; apart, the groups
+// of each pass overlap.
+BOOMCURL_AVX2 void DiscRenderer::blurredRowEight(std::uint32_t* out, int first, int last,
+                                                 const RowValues& v) const noexcept
+{
+    const RingTables& t = tables;
+    const __m256 zero = _mm256_setzero_ps();
+    const BlurredReach reach{_mm256_set1_ps((float)innerEdge),  _mm256_set1_ps(v.s),
+                             _mm256_set1_ps(v.rowLimit),        _mm256_set1_ps(v.turn),
+                             _mm256_set1_ps((float)v.n),        _mm256_set1_epi32(v.n - 1),
+                             _mm256_set1_epi32(v.blurredStride)};
+    // Per group: where it reads, its weights across and down.
+    constexpr int most = 1024 / 8;
+    alignas(32) std::int32_t where[most][3][8];
+    for (int from = first; from < last;)
+    {
+        int groups = 0, begins[most];
+        // The last group of a row is its last eight pixels, done again in part.
+        for (int i = from; i < last && groups < most; i += 8)
+        {
+            i = std::min(i, last - 8);
+            begins[groups] = i;
+            __m256 dTheta = zero, dr = zero;
+            if (v.useMap)
+                shiftValues8(cells.data(), t.map00.data() + i, t.angleFraction.data() + i,
+                             t.radiusFraction.data() + i, dTheta, dr);
+            __m256i at, fx, fy;
+            blurredAt8(reach, _mm256_loadu_ps(t.radius.data() + i), _mm256_loadu_ps(t.angle.data() + i), dr,
+                       dTheta, at, fx, fy);
+            _mm256_store_si256((__m256i*)where[groups][0], at);
+            _mm256_store_si256((__m256i*)where[groups][1], fx);
+            _mm256_store_si256((__m256i*)where[groups][2], fy);
+            ++groups;
+            from = i + 8;
+        }
+        for (int g = 0; g < groups; ++g)
+        {
+            __m256i g00, g01, g10, g11;
+            pairs8(v.blurred, v.blurredStride, _mm256_load_si256((const __m256i*)where[g][0]), g00, g01, g10,
+                   g11);
+            const __m256i result = blend4(g00, g01, g10, g11, _mm256_load_si256((const __m256i*)where[g][1]),
+                                          _mm256_load_si256((const __m256i*)where[g][2]));
+            storeEight(out, t.columnIndex.data() + begins[g], result);
+        }
+    }
+}
+
 BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
 {
     auto v = rowValues();
@@ -362,7 +488,8 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
                  sinPhi = _mm256_set1_ps(v.sinPhi);
     const __m256 turn = _mm256_set1_ps(v.turn), blurReach = _mm256_set1_ps(v.blurReach),
                  angles = _mm256_set1_ps((float)v.n);
-    const __m256i wrap = _mm256_set1_epi32(v.n - 1), stride = _mm256_set1_epi32(v.blurredStride);
+    const BlurredReach reach{
+        inner, s, rowLimit, turn, angles, _mm256_set1_epi32(v.n - 1), _mm256_set1_epi32(v.blurredStride)};
     const bool bends = v.turning || v.useMap;
 
     for (int row = begin; row < end; ++row)
@@ -370,6 +497,12 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
         std::uint32_t* out = startRow(row, v);
         const __m256 y0 = _mm256_set1_ps(v.y0);
         const int first = rowStart[(size_t)row], last = rowStart[(size_t)row + 1];
+        if (v.fullyBlurred && last - first >= 8)
+        {
+            blurredRowEight(out, first, last, v);
+            finishRow(out, row);
+            continue;
+        }
         // A row's last pixels are done as the row's last eight, again: a pixel's value depends on the inputs
         // alone, so the ones done twice come out the same. Rows of fewer than eight go one by one.
         for (int i = first; i + 8 <= last || (i < last && last - first >= 8); i += 8)
@@ -433,25 +566,11 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
             __m256i result = sharp;
             if (blurNeeded)
             {
-                const __m256 ry =
-                    clamp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(radius, dr), inner), s), zero, rowLimit);
-                __m256 ax = _mm256_add_ps(
-                    _mm256_sub_ps(_mm256_add_ps(_mm256_loadu_ps(t.angle.data() + i), dTheta), turn),
-                    _mm256_set1_ps(2.0f));
-                ax = _mm256_add_ps(
-                    _mm256_sub_ps(
-                        _mm256_mul_ps(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(ax))), angles),
-                        half),
-                    angles);
-                const __m256i whole = _mm256_cvttps_epi32(ax), iy = _mm256_cvttps_epi32(ry);
-                const __m256i fx = weight8x8(_mm256_sub_ps(ax, _mm256_cvtepi32_ps(whole)));
-                const __m256i fy = weight8x8(_mm256_sub_ps(ry, _mm256_cvtepi32_ps(iy)));
-                // The bin and the next one round the circle sit side by side in the padded rows.
-                const __m256i at =
-                    _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), _mm256_and_si256(whole, wrap));
+                __m256i at, fx, fy;
+                blurredAt8(reach, radius, _mm256_loadu_ps(t.angle.data() + i), dr, dTheta, at, fx, fy);
                 __m256i g00, g01, g10, g11;
                 pairs8(v.blurred, v.blurredStride, at, g00, g01, g10, g11);
-                const __m256i blur = lerp8x8(lerp8x8(g00, g01, fx), lerp8x8(g10, g11, fx), fy);
+                const __m256i blur = blend4(g00, g01, g10, g11, fx, fy);
                 if (!sharpNeeded)
                     result = blur;
                 else
@@ -465,15 +584,7 @@ BOOMCURL_AVX2 void DiscRenderer::outputRowsEight(int begin, int end)
                 }
             }
 
-            if (together)
-                _mm256_storeu_si256((__m256i*)(out + columns[0]), result);
-            else
-            {
-                alignas(32) std::uint32_t pixels[8];
-                _mm256_store_si256((__m256i*)pixels, result);
-                for (int l = 0; l < 8; ++l)
-                    out[columns[l]] = pixels[l];
-            }
+            storeEight(out, columns, result);
         }
         if (last - first < 8)
             for (int i = first; i < last; ++i)
@@ -501,6 +612,12 @@ void DiscRenderer::packEight(const std::uint32_t* from, std::uint8_t* to, int n)
 void DiscRenderer::buildDisplacementFour(int firstRow, int endRow)
 {
     buildDisplacement(firstRow, endRow);
+}
+
+void DiscRenderer::blurredRowEight(std::uint32_t* out, int first, int last, const RowValues& v) const noexcept
+{
+    for (int i = first; i < last; ++i)
+        out[ringPixels[(size_t)i].column] = plainPixel(ringPixels[(size_t)i], v);
 }
 } // namespace bchw
 

@@ -1,5 +1,6 @@
 // The disc renderer: what it leaves alone, its turn, its blur, the threaded split, and the panel's
 // per-tick decisions around it.
+#include "engine/VectorClones.h"
 #include "funview/Disc.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +401,47 @@ TEST(DiscRenderer, WideOutputsEqualThePlainPerPixelOutput)
                     ASSERT_EQ(differing, 0u);
                 }
             }
+        }
+}
+
+// The engine's switch onto the plain paths (vector::forcePlain, or BOOMCURL_PLAIN_PATHS at start-up) sends
+// the output and the map onto their baseline ways at the next render, whatever was asked, and back when it
+// is lifted; a disc rendered so is the same picture as one on the fast paths.
+TEST(DiscRenderer, TheEnginesPlainPathSwitchCoversTheDisc)
+{
+    using Output = DiscRenderer::OutputPath;
+    using Map = DiscRenderer::MapPath;
+    namespace vector = boomcurl::vector;
+    if (!vector::builtWithClones() || !vector::processorHasX86_64_v3())
+    {
+        GTEST_SKIP() << "no x86-64-v3 here: the disc has its baseline ways only";
+    }
+    struct Restore
+    {
+        const bool wasV3 = vector::takeV3();
+        ~Restore() { vector::forcePlain(!wasV3); }
+    } restore;
+    vector::forcePlain(false);
+    const auto art = noiseArt();
+    DiscRenderer fast(nullptr, 1), switched(nullptr, 1);
+    fast.setArt(art);
+    switched.setArt(art);
+    ASSERT_EQ(switched.getOutputPath(), Output::eight);
+    ASSERT_EQ(switched.getMapPath(), Map::four);
+    auto rings = fedRings();
+    for (const bool plain : {true, false})
+        for (const auto& [scale, angle, speed] :
+             {std::tuple<float, double, double>{2.0f, 0.1, 0.0}, {1.0f, 0.45, 0.07}, {2.0f, 0.6, 30.0}})
+        {
+            SCOPED_TRACE(testing::Message() << "plain " << plain << " scale " << scale << " speed " << speed);
+            vector::forcePlain(false);
+            ASSERT_TRUE(fast.render(busyFrame(scale, angle, speed), rings));
+            vector::forcePlain(plain);
+            ASSERT_TRUE(switched.render(busyFrame(scale, angle, speed), rings));
+            EXPECT_EQ(switched.getOutputPath(), plain ? Output::four : Output::eight);
+            EXPECT_EQ(switched.getMapPath(), plain ? Map::plain : Map::four);
+            EXPECT_EQ(DiscRenderer::canOutputEight(), !plain);
+            ASSERT_EQ(pixelsOf(switched.getRenderedPicture()), pixelsOf(fast.getRenderedPicture()));
         }
 }
 
