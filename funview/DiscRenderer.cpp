@@ -989,11 +989,10 @@ void DiscRenderer::finishRow(std::uint32_t* out, int row) const noexcept
     if (pass.rgb == nullptr)
         return;
     std::uint8_t* to = pass.rgb + (size_t)row * (size_t)pass.rgbStride;
-#if JUCE_MAC
-    const auto pack = &packPlain;
-#else
-    const auto pack = outputPath == OutputPath::eight ? &packEight : &packPlain;
-#endif
+    // The eight-at-a-time packing writes each pixel's bytes in the order blue, green, red, the framework's
+    // layout of an RGB pixel wherever it is not red first.
+    constexpr bool blueFirst = juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1;
+    const auto pack = blueFirst && outputPath == OutputPath::eight ? &packEight : &packPlain;
     for (size_t k = 0; k < 4; k += 2)
         pack(out + runs[k], to + 3 * runs[k], runs[k + 1] - runs[k]);
 }

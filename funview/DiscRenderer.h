@@ -96,9 +96,9 @@ public:
     void setOutputPath(OutputPath path) noexcept;
     OutputPath getOutputPath() const noexcept { return outputPath; }
     // How the displacement map is computed: with the plain code, or (with the x86-64-v3 versions) four angle
-    // bins at a time. dx, dy and dr come out the same bit for bit; the angle shift dtheta goes through a
-    // vector arc tangent of its own and lies within one float step of the plain one (its double value within
-    // a few parts in 10^16, see DiscRendererEight.cpp), and is mostly the same.
+    // bins at a time. Every value comes out the same bit for bit: the angle shift dtheta goes through a
+    // vector arc tangent of its own, and each lane where that could round to another float than std::atan2
+    // is computed again with it (see DiscRendererEight.cpp).
     enum class MapPath
     {
         plain,

@@ -168,11 +168,13 @@ BOOMCURL_AVX2 inline __m256d step(__m256d acc, __m256d z, double c) noexcept
     return _mm256_add_pd(_mm256_mul_pd(acc, z), _mm256_set1_pd(c));
 }
 
-// The arc tangent of y / x in -pi..pi, as std::atan2 for finite arguments (the sign of a zero y included),
-// four at a time: atan(t) for t = min(|x|, |y|) / max(|x|, |y|) in 0..1 from the rational approximation
-// of Cephes' atan (t above 0.66 through (t - 1) / (t + 1) and pi/4, that is (min - max) / (min + max)),
-// then the octant. The division, the approximation (about 1 unit in the last place) and the octant's
-// subtraction leave the result within 3 units in the last place of the correctly rounded one.
+// The arc tangent of y / x in -pi..pi, as std::atan2 for finite arguments away from the origin (the sign of
+// a zero y included; at y = 0, x = -0 it gives 0 where std::atan2 gives pi, and a NaN x gives a finite
+// value: the disc's heights are clamped, so the map never asks for either), four at a time: atan(t) for t =
+// min(|x|, |y|) / max(|x|, |y|) in 0..1 from the rational approximation of Cephes' atan (t above 0.66 through
+// (t - 1) / (t + 1) and pi/4, that is (min - max) / (min + max)), then the octant. The division, the
+// approximation (about 1 unit in the last place) and the octant's subtraction leave the result within 3 units
+// in the last place of the correctly rounded one.
 BOOMCURL_AVX2 inline __m256d atan2x4(__m256d y, __m256d x) noexcept
 {
     const __m256d signBit = _mm256_set1_pd(-0.0);
@@ -225,11 +227,11 @@ BOOMCURL_AVX2 inline __m256d round4(__m256d x) noexcept
 }
 // The angle shifts as floats, as the plain code rounds them. shift is the shift before it is wrapped into
 // -0.5..0.5 and wrapped the wrapped one, both from atan2x4. The plain shift lies within margin of it: the two
-// arc tangents (below pi) differ by at most 3 + 0.5 units in the last place, 8e-16, which the division by
-// 2 pi makes 1.3e-16 turns; the division, the subtraction of the bin's angle and the wrap round each path
-// by at most 0.5 units in the last place of values below 1, 1.7e-16 in all. Where the whole interval of
-// that margin wraps and rounds to the same float, the plain code's float is that one; elsewhere (an
-// interval that holds a float's rounding boundary, mostly shifts near 0) the lane is computed again with
+// arc tangents (below pi) differ by at most 3 + 0.5 units in the last place, at most 1.6e-15 near pi, which
+// the division by 2 pi makes 2.5e-16 turns; the division, the subtraction of the bin's angle and the wrap
+// round each path by at most 0.5 units in the last place of values below 1, 1.7e-16 in all. Where the whole
+// interval of that margin wraps and rounds to the same float, the plain code's float is that one; elsewhere
+// (an interval that holds a float's rounding boundary, mostly shifts near 0) the lane is computed again with
 // the plain code's std::atan2.
 BOOMCURL_AVX2 inline __m128 exactShift(__m256d shift, __m256d wrapped, __m256d x, __m256d y, __m256d kk,
                                        double twoPi) noexcept
