@@ -23,12 +23,8 @@ namespace
 // Selects the path for one benchmark and puts the one taken before back afterwards.
 struct Path
 {
-    explicit Path(const benchmark::State& state) : wasVector(vector::usesX86_64_v3())
-    {
-        vector::forcePlain(state.range(0) == 0);
-    }
-    ~Path() { vector::forcePlain(!wasVector); }
-    bool wasVector;
+    explicit Path(const benchmark::State& state) { vector::forcePlain(state.range(0) == 0); }
+    const vector::KeepChoice keep;
 };
 
 std::vector<float> noise(int n, float level, unsigned seed)
@@ -174,7 +170,7 @@ void foldedPathFilters(benchmark::State& state)
     a.setFrequency(8800.0, 48000.0, true);
     b.setFrequency(8800.0, 48000.0, true);
     PeakCompressor compressor;
-    compressor.prepare(48000.0, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15});
+    compressor.prepare(48000.0, chain::outputCompressorSettings);
     const auto f0 = noise(n, 0.9f, 11), f1 = noise(n, 0.9f, 12), l0 = noise(n, 0.3f, 13),
                l1 = noise(n, 0.3f, 14), d0 = noise(n, 0.5f, 15), d1 = noise(n, 0.5f, 16);
     const std::vector<float> depth((size_t)n, 1.0f);

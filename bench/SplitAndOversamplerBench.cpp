@@ -25,8 +25,8 @@ std::vector<float> noise(int n, int seed = 5)
     return x;
 }
 
-// Puts the run on the path its "vector" arg names and labels it; the plain paths are left forced off again
-// when the run ends.
+// Puts the run on the path its "vector" arg names and labels it; the choice taken before is back when the
+// run ends.
 struct OnPath
 {
     explicit OnPath(benchmark::State& state, int argIndex)
@@ -35,7 +35,7 @@ struct OnPath
         vector::forcePlain(!vector);
         state.SetLabel(vector::usesX86_64_v3() ? "x86-64-v3" : "plain");
     }
-    ~OnPath() { vector::forcePlain(false); }
+    const vector::KeepChoice keep;
 };
 
 void addCounters(benchmark::State& state, int samplesPerIteration)

@@ -14,6 +14,9 @@ namespace boomcurl::chain
 {
 constexpr int maxChannels = 2;
 
+// The fixed output compressor after the tone filters.
+constexpr PeakCompressor::Settings outputCompressorSettings{5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15};
+
 // Non-finite samples become 0 (a NaN or infinity would sit in every filter and delay line).
 void sanitise(float* x, int n) noexcept;
 // The largest magnitude, at least 0.

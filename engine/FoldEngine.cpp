@@ -77,7 +77,7 @@ void FoldEngine::prepare(double rate, int maximumBlockSize, bool bypassed)
 
     const float squash = values.squash;
     squashCompressor.prepare(rate, {-squash * 0.5f, 8.4f, 0.01f, squash * 0.5f, 0.00005, 0.009});
-    outputCompressor.prepare(rate, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15});
+    outputCompressor.prepare(rate, chain::outputCompressorSettings);
 
     for (int ch = 0; ch < maxChannels; ++ch)
         for (auto* b : {&foldPath, &lowBand, &dryCopy, &complementary})

@@ -39,6 +39,20 @@ inline bool takeV3() noexcept
 {
     return detail::v3.load(std::memory_order_relaxed);
 }
+
+// Puts back, when it goes, the choice in force when it was made, whatever forcePlain did meanwhile (the
+// environment may have forced the plain versions for the whole run). For tests and benchmarks.
+class KeepChoice
+{
+public:
+    KeepChoice() noexcept = default;
+    KeepChoice(const KeepChoice&) = delete;
+    KeepChoice& operator=(const KeepChoice&) = delete;
+    ~KeepChoice() { forcePlain(!wasV3); }
+
+private:
+    const bool wasV3 = takeV3();
+};
 } // namespace boomcurl::vector
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(BOOMCURL_NO_CLONES)

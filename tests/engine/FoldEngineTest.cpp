@@ -375,12 +375,6 @@ TEST(FoldEngine, EveryPathIsDelayedByTheReportedLatency)
 
 namespace
 {
-struct ChainPathGuard
-{
-    bool wasVector = vector::usesX86_64_v3();
-    ~ChainPathGuard() { vector::forcePlain(!wasVector); }
-};
-
 // Test signals for the chain's stages, all of one length.
 struct ChainInput
 {
@@ -407,7 +401,7 @@ TEST(FoldChain, FilterPassOnBothPaths)
 {
     if (!(vector::processorHasX86_64_v3() && vector::builtWithClones()))
         GTEST_SKIP() << "only the plain paths exist here";
-    ChainPathGuard guard;
+    const vector::KeepChoice keep;
     const int n = 300;
     for (const auto& input : chainInputs())
         for (int channels : {1, 2})
@@ -440,7 +434,7 @@ TEST(FoldChain, FilterPassOnBothPaths)
                 a.setFrequency(8800.0, 48000.0, true);
                 b.setFrequency(8800.0, 48000.0, true);
                 PeakCompressor compressor;
-                compressor.prepare(48000.0, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15});
+                compressor.prepare(48000.0, chain::outputCompressorSettings);
                 chain::FilterBlock block{};
                 r.envelope.resize((size_t)n);
                 for (int ch = 0; ch < channels; ++ch)
@@ -500,7 +494,7 @@ TEST(FoldChain, OutputStageOnBothPaths)
 {
     if (!(vector::processorHasX86_64_v3() && vector::builtWithClones()))
         GTEST_SKIP() << "only the plain paths exist here";
-    ChainPathGuard guard;
+    const vector::KeepChoice keep;
     const int n = 203; // not a multiple of eight: the last samples take the per-sample code
     struct Settings
     {
@@ -603,7 +597,7 @@ TEST(FoldChain, SimpleStagesBitExactOnBothPaths)
 {
     if (!(vector::processorHasX86_64_v3() && vector::builtWithClones()))
         GTEST_SKIP() << "only the plain paths exist here";
-    ChainPathGuard guard;
+    const vector::KeepChoice keep;
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const int n = 77;
     std::vector<float> specials = {nan, inf, -inf, -0.0f, 0.0f, 1e-40f, -3e-39f, 1.0f, -1.0f, 3e38f};

@@ -1,6 +1,7 @@
 // The wavefolder, the wet-gain compensation and the peak compressor: values worked out by hand and the
 // shapes of their curves, measured.
 #include "engine/FoldShaper.h"
+#include "engine/FoldChain.h"
 #include "engine/PeakCompressor.h"
 #include "engine/VectorClones.h"
 #include "engine/WetGain.h"
@@ -16,13 +17,6 @@ using namespace boomcurl;
 
 namespace
 {
-// Puts the paths taken before back, whatever a test forced.
-struct PathGuard
-{
-    bool wasVector = vector::usesX86_64_v3();
-    ~PathGuard() { vector::forcePlain(!wasVector); }
-};
-
 bool vectorPathsExist()
 {
     return vector::processorHasX86_64_v3() && vector::builtWithClones();
@@ -85,7 +79,7 @@ TEST(FoldShaper, TransferCases)
 // zero included, over both modes, the linear stretch, folds, drive limits and bad input.
 TEST(FoldShaper, BlockTransferEqualsPerSampleTransfer)
 {
-    PathGuard guard;
+    const vector::KeepChoice keep;
     std::vector<float> input;
     Uniform next{12345u};
     for (int i = 0; i < 3000; ++i)
@@ -291,7 +285,7 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
 {
     PeakCompressor c;
     const double rate = 48000.0;
-    c.prepare(rate, {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15}); // the output compressor
+    c.prepare(rate, chain::outputCompressorSettings);
     const auto gainDb = [&](float levelDb)
     { return 20.0f * std::log10(c.gainFor(std::pow(10.0f, levelDb / 20.0f))); };
     EXPECT_NEAR(gainDb(0.0f), 3.9f, 1e-4);           // below the knee: make-up only
@@ -301,7 +295,7 @@ TEST(PeakCompressor, StaticCurveAndTimeConstant)
     // Static curves of both compressors' settings, measured: no reduction below the knee (only the make-up,
     // also where the compressor skips the logarithm), the ratio's slope above it, the threshold where the
     // two straight parts meet, a soft knee that rounds the corner from below, and no step anywhere.
-    const PeakCompressor::Settings both[] = {{5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15},
+    const PeakCompressor::Settings both[] = {chain::outputCompressorSettings,
                                              {-9.0f, 8.4f, 0.01f, 9.0f, 0.00005, 0.009}};
     for (const auto& s : both)
     {
@@ -359,7 +353,7 @@ TEST(PeakCompressor, BlockPathsAgainstThePlainOnes)
 {
     if (!vectorPathsExist())
         GTEST_SKIP() << "only the plain paths exist here";
-    PathGuard guard;
+    const vector::KeepChoice keep;
     std::vector<float> random;
     Uniform next{99u};
     for (int i = 0; i < 4000; ++i)
@@ -379,7 +373,7 @@ TEST(PeakCompressor, BlockPathsAgainstThePlainOnes)
         {"non-finite", {inf, nan, 1.0f, inf, inf, nan, 0.5f, inf, nan}},
     };
     const PeakCompressor::Settings settings[] = {{-25.0f, 8.4f, 0.01f, 25.0f, 0.00005, 0.009},
-                                                 {5.4f, 4.0f, 6.0f, 3.9f, 0.001, 0.15}};
+                                                 chain::outputCompressorSettings};
     for (const auto& s : settings)
         for (const auto& row : rows)
         {

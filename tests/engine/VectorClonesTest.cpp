@@ -12,19 +12,9 @@
 
 using namespace boomcurl;
 
-namespace
-{
-// Puts the choice back as it was before the test (the environment may have forced the plain paths).
-struct RestoreChoice
-{
-    bool wasVector = vector::usesX86_64_v3();
-    ~RestoreChoice() { vector::forcePlain(!wasVector); }
-};
-} // namespace
-
 TEST(VectorClones, TheX86_64_v3VersionsAreTakenWhereTheProcessorHasThemUnlessPlainIsForced)
 {
-    RestoreChoice restore;
+    const vector::KeepChoice keep;
 #if defined(BOOMCURL_HAS_VECTOR_CLONES)
     ASSERT_TRUE(vector::builtWithClones());
     __builtin_cpu_init();
@@ -114,7 +104,7 @@ juce::AudioBuffer<float> render(const Settings& s, const juce::AudioBuffer<float
 // 24-bit floor.
 TEST(VectorClones, TheEngineOnItsVectorPathsSoundsAsOnThePlainOnes)
 {
-    RestoreChoice restore;
+    const vector::KeepChoice keep;
     if (!vector::processorHasX86_64_v3() || !vector::builtWithClones())
         GTEST_SKIP() << "only the plain paths exist here";
     const double rate = 48000.0;

@@ -416,11 +416,7 @@ TEST(DiscRenderer, TheEnginesPlainPathSwitchCoversTheDisc)
     {
         GTEST_SKIP() << "no x86-64-v3 here: the disc has its baseline ways only";
     }
-    struct Restore
-    {
-        const bool wasV3 = vector::takeV3();
-        ~Restore() { vector::forcePlain(!wasV3); }
-    } restore;
+    const vector::KeepChoice keep;
     vector::forcePlain(false);
     const auto art = noiseArt();
     DiscRenderer fast(nullptr, 1), switched(nullptr, 1);

@@ -71,12 +71,11 @@ template <typename Compute>
 auto onBothPaths(Compute compute)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const bool wasVector = boomcurl::vector::usesX86_64_v3();
+    const boomcurl::vector::KeepChoice keep;
     boomcurl::vector::forcePlain(true);
     auto plain = compute();
     boomcurl::vector::forcePlain(false);
     auto fast = compute();
-    boomcurl::vector::forcePlain(!wasVector); // as it was: the environment may have forced the plain paths
     return std::make_pair(std::move(plain), std::move(fast));
 }
 
